@@ -1,0 +1,798 @@
+#include "app/runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+
+namespace app {
+
+using engine::GameObject;
+
+// ---- the command table ----
+//
+// Every command a script may use: its form (checked when the script is read)
+// and the member that carries it out.
+
+struct Runner::Verb {
+    Syntax syntax;
+    void (Runner::*run)(const Command&);
+};
+
+namespace {
+
+const Param ObjArg{Shape::object, "OBJ"};
+const Param ComponentArg{Shape::word, "COMPONENT"};
+const Param FieldArg{Shape::word, "FIELD"};
+const Param KeyArg{Shape::word, "KEY"};
+const Param TextArg{Shape::text, "TEXT"};
+Param num(std::string_view label) { return Param(Shape::number, label); }
+
+std::string nonzero_direction(const std::vector<Arg>& a) {
+    if (a[0].number == 0.0 && a[1].number == 0.0 && a[2].number == 0.0) return "the direction must not be 0 0 0";
+    return {};
+}
+
+std::string pref_of_its_type(const std::vector<Arg>& a) {
+    if (a[1].text != "int") return {};
+    double v = a[2].number;
+    if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
+        return "an int value must be a whole number that fits 32 bits, got " + a[2].text;
+    return {};
+}
+
+}  // namespace
+
+const std::vector<Runner::Verb>& Runner::verbs() {
+    static const std::vector<Verb> table = {
+        {{"wait", {Param(Shape::seconds, "S")}}, &Runner::cmd_wait},
+        {{"frames", {Param(Shape::count, "N")}}, &Runner::cmd_frames},
+        {{"wait-for-log", {TextArg, Param(Shape::seconds, "S")}}, &Runner::cmd_wait_for_log},
+        {{"press", {ObjArg}}, &Runner::cmd_press},
+        {{"call", {ObjArg, Param(Shape::word, "METHOD"), Param(Shape::value, "ARG")}, 1}, &Runner::cmd_call},
+        {{"slide", {ObjArg, num("VALUE")}}, &Runner::cmd_slide},
+        {{"set", {ObjArg, ComponentArg, FieldArg, Param(Shape::value, "VALUE")}}, &Runner::cmd_set},
+        {{"activate", {ObjArg}}, &Runner::cmd_activate},
+        {{"deactivate", {ObjArg}}, &Runner::cmd_deactivate},
+        {{"enable", {ObjArg, ComponentArg}}, &Runner::cmd_enable},
+        {{"disable", {ObjArg, ComponentArg}}, &Runner::cmd_disable},
+        {{"look-at", {ObjArg}}, &Runner::cmd_look_at},
+        {{"look", {num("X"), num("Y"), num("Z")}, 0, nonzero_direction}, &Runner::cmd_look},
+        {{"go-to", {ObjArg}}, &Runner::cmd_go_to},
+        {{"move", {num("X"), num("Y"), num("Z")}}, &Runner::cmd_move},
+        {{"touch", {Param(Shape::word, "NAME"), Param::choice("down|up")}}, &Runner::cmd_touch},
+        {{"app", {Param::choice("pause|resume|focus|blur|quit")}}, &Runner::cmd_app},
+        {{"net", {Param::choice("none|carrier|lan")}}, &Runner::cmd_net},
+        {{"clock", {Param(Shape::forward, "+S")}}, &Runner::cmd_clock},
+        {{"set-pref", {KeyArg, Param::choice("int|float"), num("V")}, 0, pref_of_its_type}, &Runner::cmd_set_pref},
+        {{"dump", {}}, &Runner::cmd_dump},
+        {{"expect shown", {ObjArg}}, &Runner::cmd_expect_shown},
+        {{"expect hidden", {ObjArg}}, &Runner::cmd_expect_hidden},
+        {{"expect text", {ObjArg, TextArg}}, &Runner::cmd_expect_text},
+        {{"expect pref", {KeyArg, Param(Shape::pref_value, "V")}}, &Runner::cmd_expect_pref},
+        {{"expect field", {ObjArg, ComponentArg, FieldArg, Param(Shape::value, "V")}}, &Runner::cmd_expect_field},
+        {{"expect scene", {Param(Shape::word, "NAME")}}, &Runner::cmd_expect_scene},
+        {{"expect timescale", {num("V")}}, &Runner::cmd_expect_timescale},
+        {{"expect volume", {num("V")}}, &Runner::cmd_expect_volume},
+        {{"expect fill", {ObjArg, num("V")}}, &Runner::cmd_expect_fill},
+        {{"expect color", {ObjArg, num("R"), num("G"), num("B"), num("A")}}, &Runner::cmd_expect_color},
+        {{"expect plays", {ObjArg, Param(Shape::count, "N")}}, &Runner::cmd_expect_plays},
+        {{"expect animation", {ObjArg, Param(Shape::text, "NAME")}}, &Runner::cmd_expect_animation},
+        {{"expect log", {TextArg}}, &Runner::cmd_expect_log},
+        {{"expect no-log", {TextArg}}, &Runner::cmd_expect_no_log},
+    };
+    return table;
+}
+
+const Grammar& Runner::grammar() {
+    static const Grammar g = [] {
+        Grammar out;
+        for (const Verb& v : verbs()) out.push_back(v.syntax);
+        return out;
+    }();
+    return g;
+}
+
+// ---- small helpers ----
+
+namespace {
+
+// Floats match within 1e-6, relative for large numbers.
+bool near(double seen, double expected) {
+    return std::fabs(seen - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+}
+
+std::string stamp(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "[%8.3f]", t);
+    return buf;
+}
+
+// "an int", "a float", "a bool", "a text"
+std::string a_kind(engine::ValueKind k) {
+    return std::string(k == engine::ValueKind::integer ? "an " : "a ") + engine::kind_name(k);
+}
+
+std::string number_text(double d) { return engine::to_text(engine::Value{static_cast<float>(d)}); }
+
+// A value as a script would write it: texts quoted.
+std::string value_text(const engine::Value& v) {
+    return engine::kind_of(v) == engine::ValueKind::text ? quote(std::get<std::string>(v)) : engine::to_text(v);
+}
+
+std::vector<std::string> split_path(const std::string& s) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (true) {
+        auto slash = s.find('/', at);
+        parts.push_back(s.substr(at, slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    return parts;
+}
+
+// True when the last names on the way from `o` up to its root are `parts`.
+bool ends_with_path(const GameObject& o, const std::vector<std::string>& parts) {
+    const GameObject* at = &o;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!at || at->name() != *it) return false;
+        at = at->parent();
+    }
+    return true;
+}
+
+// The last `n` names of o's path, joined by "/".
+std::string suffix_path(const GameObject& o, std::size_t n) {
+    std::string s = o.name();
+    const GameObject* at = o.parent();
+    for (std::size_t i = 1; i < n && at; ++i, at = at->parent()) s = at->name() + "/" + s;
+    return s;
+}
+
+std::size_t depth(const GameObject& o) {
+    std::size_t d = 1;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+// For each of several objects of one name, the shortest path that names it alone.
+std::string distinct_paths(const std::vector<GameObject*>& same) {
+    std::string out;
+    for (GameObject* o : same) {
+        std::string path = o->path();
+        for (std::size_t n = 2; n <= depth(*o); ++n) {
+            std::string candidate = suffix_path(*o, n);
+            std::size_t count = 0;
+            for (GameObject* other : same)
+                if (ends_with_path(*other, split_path(candidate))) ++count;
+            if (count == 1) {
+                path = candidate;
+                break;
+            }
+        }
+        if (!out.empty()) out += ", ";
+        out += path;
+    }
+    return out;
+}
+
+std::string names_of_components(const GameObject& o) {
+    std::string s;
+    for (auto& c : o.components()) {
+        if (c->destroyed()) continue;
+        if (!s.empty()) s += ", ";
+        s += c->type().name;
+    }
+    return s.empty() ? "none" : s;
+}
+
+// Turns the camera's object so that its forward (+z) points along `dir`,
+// upright (no roll).
+glm::quat facing(const glm::vec3& dir) {
+    glm::vec3 d = glm::normalize(dir);
+    float yaw = std::atan2(d.x, d.z);
+    float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f));
+    return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
+}
+
+}  // namespace
+
+std::filesystem::path default_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "hollow-visitor";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "hollow-visitor";
+    return {};
+}
+
+// ---- setting up ----
+
+Runner::Runner(RunnerOptions options, engine::SceneRegistry scenes, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), scenes_(std::move(scenes)), out_(out), err_(err) {}
+
+Runner::~Runner() = default;
+
+bool Runner::open_world() {
+    auto setup_error = [&](const std::string& what) {
+        out_.flush();
+        err_ << "hollow-visitor: " << what << '\n';
+        err_.flush();
+        return false;
+    };
+
+    std::error_code ec;
+    if (options_.fresh) {
+        auto tmp = std::filesystem::temp_directory_path(ec);
+        if (ec) tmp = "/tmp";
+        std::string pattern = (tmp / "hollow-visitor-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return setup_error("cannot make a fresh data folder under " + tmp.string());
+        data_dir_ = pattern;
+        if (!options_.quiet) out_ << "fresh data folder: " << data_dir_.string() << '\n';
+    } else {
+        data_dir_ = options_.data_dir;
+        if (data_dir_.empty()) return setup_error("no data folder: pass --data-dir (or set XDG_DATA_HOME or HOME)");
+        std::filesystem::create_directories(data_dir_, ec);
+        if (ec) return setup_error("cannot make the data folder " + data_dir_.string() + ": " + ec.message());
+    }
+
+    if (!options_.trace.empty()) {
+        trace_.open(options_.trace, std::ios::out | std::ios::trunc);
+        if (!trace_) return setup_error("cannot write the trace file " + options_.trace.string());
+    }
+
+    const engine::SceneEntry* start =
+        options_.scene.empty() ? scenes_.by_index(0) : scenes_.by_name(options_.scene);
+    if (!start) {
+        std::string known;
+        for (auto& s : scenes_.all()) known += (known.empty() ? "" : ", ") + s.name;
+        return setup_error((options_.scene.empty() ? std::string("no launch scene (build index 0)")
+                                                   : "no scene named \"" + options_.scene + "\"") +
+                           " in the build (" + (known.empty() ? std::string("none") : known) + ")");
+    }
+
+    engine::WorldOptions wo;
+    wo.fps = options_.fps;
+    wo.seed = options_.seed;
+    wo.prefs_file = data_dir_ / "prefs.json";
+    wo.scenes = scenes_;
+    world_ = std::make_unique<engine::World>(std::move(wo));
+    // Lines written while the store loaded came before the printer was in place.
+    for (const engine::LogLine& line : world_->logbook().lines()) on_log(line);
+    world_->logbook().set_sink([this](const engine::LogLine& line) { on_log(line); });
+    world_->on_scene_loaded([this](const std::string& name) { on_scene(name); });
+    world_->device().reachability = options_.net;
+    world_->device().system_memory_mb = options_.memory_mb;
+    world_->load_scene_now(start->name);
+    return true;
+}
+
+// ---- printing and tracing ----
+
+void Runner::print_line(const engine::LogLine& line) {
+    if (line.error) {
+        out_.flush();
+        err_ << stamp(line.unscaled_time) << " ERROR: " << line.text << '\n';
+        err_.flush();
+    } else if (!options_.quiet) {
+        out_ << stamp(line.unscaled_time) << ' ' << line.text << '\n';
+    }
+}
+
+void Runner::on_log(const engine::LogLine& line) {
+    print_line(line);
+    if (trace_.is_open()) {
+        nlohmann::json j = {{"t", line.unscaled_time},
+                            {"game", line.game_time},
+                            {"frame", line.frame},
+                            {"kind", line.error ? "error" : "log"},
+                            {"text", line.text}};
+        trace_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    }
+}
+
+void Runner::on_scene(const std::string& name) {
+    if (!trace_.is_open()) return;
+    nlohmann::json j = {{"t", world_->unscaled_time()},
+                        {"game", world_->time()},
+                        {"frame", world_->frame_count()},
+                        {"kind", "scene"},
+                        {"scene", name}};
+    trace_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+void Runner::pass() { ++passed_; }
+
+void Runner::fail(const Command& cmd, const std::string& seen) {
+    ++failed_;
+    out_.flush();
+    err_ << script_->file << ':' << cmd.line << ": " << cmd.source << ": " << seen << '\n';
+    err_.flush();
+}
+
+void Runner::script_error(const Command& cmd, const std::string& what) {
+    bad_ = true;
+    out_.flush();
+    err_ << script_->file << ':' << cmd.line << ": " << cmd.source << ": " << what << '\n';
+    err_.flush();
+}
+
+// ---- running ----
+
+int Runner::run(std::string_view text, const std::string& file) {
+    Script script = parse_script(text, file, grammar());
+    return run(script);
+}
+
+int Runner::run(const Script& script) {
+    script_ = &script;
+    passed_ = failed_ = 0;
+    stop_ = bad_ = false;
+    log_mark_ = 0;
+    if (!script.errors.empty()) {
+        out_.flush();
+        for (const ScriptError& e : script.errors) err_ << format_error(script, e) << '\n';
+        err_.flush();
+        return kBadScript;
+    }
+    if (!open_world()) return kBadScript;
+
+    for (const Command& cmd : script.commands) {
+        (this->*verbs()[cmd.verb].run)(cmd);
+        // The game asked to quit (a quit button): the phone runs the quitting calls.
+        if (!stopped() && world_->device().quit_requested) {
+            world_->app_quit();
+            stop_ = true;
+        }
+        if (stopped()) break;
+    }
+    int code = kBadScript;
+    if (!bad_) {
+        if (!world_->device().quit_requested) world_->app_quit();  // an orderly end flushes the store
+        if (!options_.quiet) out_ << passed_ << " passed, " << failed_ << " failed\n";
+        code = failed_ ? kFailed : kAllHeld;
+    }
+    if (trace_.is_open()) trace_.flush();
+    out_.flush();
+    tidy_fresh_folder();
+    return code;
+}
+
+int Runner::dump_scene() {
+    if (!open_world()) return kBadScript;
+    print_dump();
+    out_.flush();
+    tidy_fresh_folder();
+    return kAllHeld;
+}
+
+// A quiet fresh run told nobody where its folder is: it goes, unless an
+// expectation failed, and then the failures say where to look.
+void Runner::tidy_fresh_folder() {
+    if (!options_.fresh || !options_.quiet || data_dir_.empty()) return;
+    if (failed_ > 0) {
+        err_ << "hollow-visitor: the fresh data folder is kept: " << data_dir_.string() << '\n';
+        err_.flush();
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data_dir_, ec);
+}
+
+void Runner::run_frames(std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n && !world_->device().quit_requested; ++i) world_->frame();
+}
+
+// ---- naming objects ----
+
+GameObject* Runner::object(const Command& cmd, std::size_t arg) {
+    const std::string& name = cmd.args[arg].text;
+    std::vector<std::string> parts = split_path(name);
+    std::vector<GameObject*> found;
+    for (GameObject* o : world_->objects())
+        if (ends_with_path(*o, parts)) found.push_back(o);
+    if (found.size() == 1) return found.front();
+    if (found.empty())
+        script_error(cmd, "no object named " + name);
+    else
+        script_error(cmd, "ambiguous: " + std::to_string(found.size()) + " objects named " + name +
+                              " (use a path: " + distinct_paths(found) + ")");
+    return nullptr;
+}
+
+engine::Component* Runner::component(const Command& cmd, GameObject& obj, std::size_t arg) {
+    const std::string& type = cmd.args[arg].text;
+    if (auto* c = obj.get_by_type_name(type)) return c;
+    script_error(cmd, obj.path() + " has no component " + type + " (it has: " + names_of_components(obj) + ")");
+    return nullptr;
+}
+
+const engine::FieldInfo* Runner::field(const Command& cmd, engine::Component& c, std::size_t arg) {
+    const std::string& name = cmd.args[arg].text;
+    if (auto* f = c.type().field(name)) return f;
+    std::string fields;
+    for (auto& f : c.type().fields) fields += (fields.empty() ? "" : ", ") + f.name;
+    script_error(cmd, c.type().name + " has no value field " + name + " (fields: " +
+                          (fields.empty() ? std::string("none") : fields) + ")");
+    return nullptr;
+}
+
+template <class T>
+T* Runner::part(const Command& cmd, GameObject& obj, const char* what) {
+    if (T* t = obj.get<T>()) return t;
+    fail(cmd, obj.path() + " has no " + what);
+    return nullptr;
+}
+
+GameObject* Runner::player(const Command& cmd) {
+    GameObject* any = nullptr;
+    for (GameObject* o : world_->objects()) {
+        if (!o->compare_tag("Player")) continue;
+        if (o->active_in_scene()) return o;
+        if (!any) any = o;
+    }
+    if (!any) fail(cmd, "no object is tagged Player");
+    return any;
+}
+
+void Runner::check_near(const Command& cmd, double expected, double seen) {
+    if (near(seen, expected))
+        pass();
+    else
+        fail(cmd, "saw " + number_text(seen));
+}
+
+// ---- time ----
+
+void Runner::cmd_wait(const Command& c) {
+    run_frames(static_cast<std::uint64_t>(std::llround(c.args[0].number * static_cast<double>(world_->fps()))));
+}
+
+void Runner::cmd_frames(const Command& c) { run_frames(static_cast<std::uint64_t>(c.args[0].number)); }
+
+void Runner::cmd_wait_for_log(const Command& c) {
+    const std::string& text = c.args[0].text;
+    auto frames = static_cast<std::uint64_t>(std::llround(c.args[1].number * static_cast<double>(world_->fps())));
+    const auto& lines = world_->logbook().lines();
+    std::size_t seen = lines.size();
+    for (std::uint64_t i = 0; i < frames && !world_->device().quit_requested; ++i) {
+        world_->frame();
+        for (; seen < lines.size(); ++seen)
+            if (lines[seen].text == text) {
+                pass();
+                return;
+            }
+    }
+    fail(c, "not written within " + number_text(c.args[1].number) + " s");
+}
+
+// ---- acting as the player ----
+
+void Runner::cmd_press(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    if (!o->active_in_scene()) return fail(c, o->path() + " is hidden");
+    auto* b = part<engine::Button>(c, *o, "button");
+    if (!b) return;
+    if (!b->enabled()) return fail(c, "its button is disabled");
+    if (!b->interactable) return fail(c, "its button is not interactable");
+    b->click();
+    pass();
+}
+
+void Runner::cmd_slide(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    if (!o->active_in_scene()) return fail(c, o->path() + " is hidden");
+    auto* s = part<engine::Slider>(c, *o, "slider");
+    if (!s) return;
+    if (!s->enabled()) return fail(c, "its slider is disabled");
+    s->set_value(static_cast<float>(c.args[1].number));
+    pass();
+}
+
+void Runner::cmd_touch(const Command& c) {
+    if (c.args[1].text == "down")
+        world_->touch().press(c.args[0].text);
+    else
+        world_->touch().release(c.args[0].text);
+}
+
+void Runner::cmd_look_at(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    engine::Camera* cam = world_->main_camera();
+    if (!cam) return fail(c, "there is no main camera");
+    glm::vec3 dir = o->position() - cam->object().position();
+    if (glm::dot(dir, dir) < 1e-12f) return fail(c, o->path() + " is where the camera is");
+    cam->object().set_rotation(facing(dir));
+}
+
+void Runner::cmd_look(const Command& c) {
+    engine::Camera* cam = world_->main_camera();
+    if (!cam) return fail(c, "there is no main camera");
+    glm::vec3 dir(c.args[0].number, c.args[1].number, c.args[2].number);
+    cam->object().set_rotation(facing(dir));
+}
+
+void Runner::cmd_go_to(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    if (GameObject* p = player(c)) p->set_position(o->position());
+}
+
+void Runner::cmd_move(const Command& c) {
+    if (GameObject* p = player(c)) p->set_position(glm::vec3(c.args[0].number, c.args[1].number, c.args[2].number));
+}
+
+// ---- acting as the scene ----
+
+void Runner::cmd_call(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    const std::string& method = c.args[1].text;
+    engine::Component* target = nullptr;
+    const engine::MethodInfo* m = nullptr;
+    for (auto& comp : o->components())
+        if (!comp->destroyed() && (m = comp->type().method(method))) {
+            target = comp.get();
+            break;
+        }
+    if (!target)
+        return script_error(c, "no component of " + o->path() + " has a method " + method + " (it has: " +
+                                   names_of_components(*o) + ")");
+    bool given = c.args.size() > 2;
+    engine::Value arg;
+    if (m->arg == engine::ValueKind::none) {
+        if (given) return script_error(c, target->type().name + "." + method + " takes no argument");
+    } else {
+        if (!given) return script_error(c, target->type().name + "." + method + " takes " + a_kind(m->arg));
+        auto v = engine::coerce(c.args[2].value, m->arg);
+        if (!v)
+            return script_error(c, target->type().name + "." + method + " takes " + a_kind(m->arg) +
+                                       ", not " + value_text(c.args[2].value));
+        arg = std::move(*v);
+    }
+    engine::Value result;
+    world_->guarded(*target, method.c_str(), [&] { result = m->call(*target, arg); });
+    if (m->result != engine::ValueKind::none && !options_.quiet)
+        out_ << script_->file << ':' << c.line << ": " << c.source << " -> " << value_text(result) << '\n';
+}
+
+void Runner::cmd_set(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    engine::Component* comp = component(c, *o, 1);
+    if (!comp) return;
+    const engine::FieldInfo* f = field(c, *comp, 2);
+    if (!f) return;
+    auto v = engine::coerce(c.args[3].value, f->kind);
+    if (!v)
+        return script_error(c, f->name + " is " + a_kind(f->kind) + " field, not " +
+                                   value_text(c.args[3].value));
+    world_->guarded(*comp, "set", [&] { f->set(*comp, *v); });
+}
+
+void Runner::cmd_activate(const Command& c) {
+    if (GameObject* o = object(c, 0)) o->set_active(true);
+}
+
+void Runner::cmd_deactivate(const Command& c) {
+    if (GameObject* o = object(c, 0)) o->set_active(false);
+}
+
+void Runner::cmd_enable(const Command& c) {
+    if (GameObject* o = object(c, 0))
+        if (engine::Component* comp = component(c, *o, 1)) comp->set_enabled(true);
+}
+
+void Runner::cmd_disable(const Command& c) {
+    if (GameObject* o = object(c, 0))
+        if (engine::Component* comp = component(c, *o, 1)) comp->set_enabled(false);
+}
+
+// ---- the phone ----
+
+void Runner::cmd_app(const Command& c) {
+    const std::string& e = c.args[0].text;
+    if (e == "pause" || e == "resume") {
+        world_->app_pause(e == "pause");
+    } else if (e == "focus" || e == "blur") {
+        world_->app_focus(e == "focus");
+    } else {
+        world_->app_quit();
+        stop_ = true;
+    }
+}
+
+void Runner::cmd_net(const Command& c) {
+    const std::string& r = c.args[0].text;
+    world_->device().reachability = r == "none"      ? engine::Reachability::none
+                                    : r == "carrier" ? engine::Reachability::carrier
+                                                     : engine::Reachability::lan;
+}
+
+void Runner::cmd_clock(const Command& c) {
+    world_->device().advance_clock(std::chrono::duration<double>(c.args[0].number));
+}
+
+void Runner::cmd_set_pref(const Command& c) {
+    if (c.args[1].text == "int")
+        world_->prefs().set_int(c.args[0].text, static_cast<std::int32_t>(c.args[2].number));
+    else
+        world_->prefs().set_float(c.args[0].text, static_cast<float>(c.args[2].number));
+}
+
+// ---- dump ----
+
+void Runner::cmd_dump(const Command&) {
+    if (!options_.quiet) print_dump();
+}
+
+void Runner::print_dump() {
+    out_ << "scene " << world_->active_scene() << '\n';
+    auto show = [&](auto& self, const GameObject& o, int indent) -> void {
+        std::string pad(static_cast<std::size_t>(indent) * 2, ' ');
+        out_ << pad << o.path() << "  tag=" << o.tag() << " layer=" << world_->layers().name(o.layer()) << ' '
+             << (o.active_in_scene() ? "shown" : "hidden") << '\n';
+        for (auto& comp : o.components()) {
+            if (comp->destroyed()) continue;
+            out_ << pad << "  - " << comp->type().name << (comp->enabled() ? "" : " (disabled)");
+            for (auto& f : comp->type().fields) out_ << ' ' << f.name << '=' << value_text(f.get(*comp));
+            out_ << '\n';
+        }
+        for (const GameObject* k : o.children())
+            if (!k->destroyed()) self(self, *k, indent + 1);
+    };
+    for (const GameObject* root : world_->roots()) show(show, *root, 0);
+}
+
+// ---- expectations ----
+
+void Runner::cmd_expect_shown(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    if (o->active_in_scene()) return pass();
+    std::string why = "saw hidden";
+    if (o->active_self())
+        for (const GameObject* p = o->parent(); p; p = p->parent())
+            if (!p->active_self()) {
+                why += " (" + p->path() + " is hidden)";
+                break;
+            }
+    fail(c, why);
+}
+
+void Runner::cmd_expect_hidden(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    if (!o->active_in_scene()) return pass();
+    fail(c, "saw shown");
+}
+
+void Runner::cmd_expect_text(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    auto* t = part<engine::Text>(c, *o, "text label");
+    if (!t) return;
+    if (t->text == c.args[1].text) return pass();
+    fail(c, "saw " + quote(t->text));
+}
+
+void Runner::cmd_expect_pref(const Command& c) {
+    const std::string& key = c.args[0].text;
+    engine::PrefStore& prefs = world_->prefs();
+    auto type = prefs.type_of(key);
+    std::string seen = type == engine::PrefStore::Type::integer ? std::to_string(prefs.get_int(key))
+                       : type == engine::PrefStore::Type::real  ? number_text(prefs.get_float(key))
+                                                                : std::string("missing");
+    bool want_missing = !c.args[1].quoted && c.args[1].text == "missing";
+    bool held = false;
+    if (want_missing)
+        held = type == engine::PrefStore::Type::none;
+    else if (type == engine::PrefStore::Type::integer)
+        held = static_cast<double>(prefs.get_int(key)) == c.args[1].number;
+    else if (type == engine::PrefStore::Type::real)
+        held = near(prefs.get_float(key), c.args[1].number);
+    if (held) return pass();
+    fail(c, "saw " + seen);
+}
+
+void Runner::cmd_expect_field(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    engine::Component* comp = component(c, *o, 1);
+    if (!comp) return;
+    const engine::FieldInfo* f = field(c, *comp, 2);
+    if (!f) return;
+    auto want = engine::coerce(c.args[3].value, f->kind);
+    if (!want)
+        return script_error(c, f->name + " is " + a_kind(f->kind) + " field, not " +
+                                   value_text(c.args[3].value));
+    engine::Value seen = f->get(*comp);
+    bool held = f->kind == engine::ValueKind::real ? near(std::get<float>(seen), std::get<float>(*want)) : seen == *want;
+    if (held) return pass();
+    fail(c, "saw " + value_text(seen));
+}
+
+void Runner::cmd_expect_scene(const Command& c) {
+    if (world_->active_scene() == c.args[0].text) return pass();
+    fail(c, "saw " + world_->active_scene());
+}
+
+void Runner::cmd_expect_timescale(const Command& c) { check_near(c, c.args[0].number, world_->time_scale()); }
+
+void Runner::cmd_expect_volume(const Command& c) { check_near(c, c.args[0].number, world_->listener().volume); }
+
+void Runner::cmd_expect_fill(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    if (auto* img = part<engine::Image>(c, *o, "image")) check_near(c, c.args[1].number, img->fill_amount());
+}
+
+void Runner::cmd_expect_color(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    auto* img = part<engine::Image>(c, *o, "image");
+    if (!img) return;
+    bool held = true;
+    for (int i = 0; i < 4; ++i) held = held && near(img->color[i], c.args[1 + static_cast<std::size_t>(i)].number);
+    if (held) return pass();
+    fail(c, "saw " + number_text(img->color.r) + " " + number_text(img->color.g) + " " + number_text(img->color.b) +
+                " " + number_text(img->color.a));
+}
+
+void Runner::cmd_expect_plays(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    auto* src = part<engine::AudioSource>(c, *o, "sound source");
+    if (!src) return;
+    if (static_cast<double>(src->plays()) == c.args[1].number) return pass();
+    fail(c, "saw " + std::to_string(src->plays()));
+}
+
+void Runner::cmd_expect_animation(const Command& c) {
+    GameObject* o = object(c, 0);
+    if (!o) return;
+    auto* anim = part<engine::Animator>(c, *o, "animation controller");
+    if (!anim) return;
+    if (anim->last() == c.args[1].text) return pass();
+    fail(c, anim->last().empty() ? std::string("saw nothing played") : "saw " + quote(anim->last()));
+}
+
+void Runner::cmd_expect_log(const Command& c) {
+    const std::string& text = c.args[0].text;
+    const auto& lines = world_->logbook().lines();
+    log_mark_ = std::min(log_mark_, lines.size());  // the game may have cleared the log
+    for (std::size_t i = log_mark_; i < lines.size(); ++i)
+        if (lines[i].text == text) {
+            log_mark_ = i + 1;
+            return pass();
+        }
+    std::string seen = log_mark_ == 0 ? "never written"
+                                      : "not written after " + quote(lines[log_mark_ - 1].text) + " at " +
+                                            stamp(lines[log_mark_ - 1].unscaled_time);
+    for (std::size_t i = 0; i < log_mark_ && i < lines.size(); ++i)
+        if (lines[i].text == text) {
+            seen += " (only before it, at " + stamp(lines[i].unscaled_time) + ")";
+            break;
+        }
+    fail(c, seen);
+}
+
+void Runner::cmd_expect_no_log(const Command& c) {
+    const std::string& text = c.args[0].text;
+    const auto& lines = world_->logbook().lines();
+    log_mark_ = std::min(log_mark_, lines.size());
+    for (std::size_t i = log_mark_; i < lines.size(); ++i)
+        if (lines[i].text == text) return fail(c, "written at " + stamp(lines[i].unscaled_time));
+    pass();
+}
+
+}  // namespace app

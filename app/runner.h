@@ -1,0 +1,147 @@
+#pragma once
+// The runner: builds a world from the game's scenes, plays a script against
+// it and reports what held.  Usable in-process: everything it prints goes to
+// the two streams it is given.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/script.h"
+#include "engine/world.h"
+
+namespace app {
+
+// Exit codes of a run.
+inline constexpr int kAllHeld = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kBadScript = 2;
+
+struct RunnerOptions {
+    std::string scene;                // empty: the launch scene (build index 0)
+    std::filesystem::path data_dir;   // where prefs.json lives; ignored with `fresh`
+    bool fresh = false;               // a new, empty data folder under $TMPDIR (with
+                                      // `quiet`, removed after a run where all held)
+    float fps = 60.0f;
+    std::uint32_t seed = 0;
+    int memory_mb = 2048;
+    engine::Reachability net = engine::Reachability::lan;
+    bool quiet = false;               // only failures and error lines
+    std::filesystem::path trace;      // empty: no trace file
+};
+
+// $XDG_DATA_HOME/hollow-visitor, else ~/.local/share/hollow-visitor; empty
+// when neither variable is set.
+std::filesystem::path default_data_dir();
+
+class Runner {
+public:
+    // `out` takes the log and the summary; `err` the failures, script errors
+    // and error-level log lines.
+    Runner(RunnerOptions options, engine::SceneRegistry scenes, std::ostream& out, std::ostream& err);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // The commands scripts may use, in the form the parser checks.
+    static const Grammar& grammar();
+
+    // Reads and plays a script; returns the exit code.
+    int run(std::string_view text, const std::string& file);
+    int run(const Script& script);
+    // Builds the start scene, prints it (as `dump` does) and stops.
+    int dump_scene();
+
+    // The world of the last run (tests look inside it afterwards).
+    engine::World* world() { return world_.get(); }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    int passed() const { return passed_; }
+    int failed() const { return failed_; }
+
+private:
+    struct Verb;
+    static const std::vector<Verb>& verbs();
+
+    // Set-up shared by run() and dump_scene(); false after printing why.
+    bool open_world();
+    void on_log(const engine::LogLine& line);
+    void on_scene(const std::string& name);
+    void print_line(const engine::LogLine& line);
+    void tidy_fresh_folder();
+
+    // Outcomes of a command.
+    void pass();
+    void fail(const Command& cmd, const std::string& seen);
+    void script_error(const Command& cmd, const std::string& what);
+    bool stopped() const { return stop_ || bad_; }
+
+    // Objects named by scripts.
+    engine::GameObject* object(const Command& cmd, std::size_t arg);
+    engine::Component* component(const Command& cmd, engine::GameObject& obj, std::size_t arg);
+    const engine::FieldInfo* field(const Command& cmd, engine::Component& c, std::size_t arg);
+    template <class T>
+    T* part(const Command& cmd, engine::GameObject& obj, const char* what);
+    engine::GameObject* player(const Command& cmd);
+    void run_frames(std::uint64_t n);
+    void print_dump();
+    void check_near(const Command& cmd, double expected, double seen);
+
+    // The commands, one member each (see the table in runner.cpp).
+    void cmd_wait(const Command& c);
+    void cmd_frames(const Command& c);
+    void cmd_wait_for_log(const Command& c);
+    void cmd_press(const Command& c);
+    void cmd_call(const Command& c);
+    void cmd_slide(const Command& c);
+    void cmd_set(const Command& c);
+    void cmd_activate(const Command& c);
+    void cmd_deactivate(const Command& c);
+    void cmd_enable(const Command& c);
+    void cmd_disable(const Command& c);
+    void cmd_look_at(const Command& c);
+    void cmd_look(const Command& c);
+    void cmd_go_to(const Command& c);
+    void cmd_move(const Command& c);
+    void cmd_touch(const Command& c);
+    void cmd_app(const Command& c);
+    void cmd_net(const Command& c);
+    void cmd_clock(const Command& c);
+    void cmd_set_pref(const Command& c);
+    void cmd_dump(const Command& c);
+    void cmd_expect_shown(const Command& c);
+    void cmd_expect_hidden(const Command& c);
+    void cmd_expect_text(const Command& c);
+    void cmd_expect_pref(const Command& c);
+    void cmd_expect_field(const Command& c);
+    void cmd_expect_scene(const Command& c);
+    void cmd_expect_timescale(const Command& c);
+    void cmd_expect_volume(const Command& c);
+    void cmd_expect_fill(const Command& c);
+    void cmd_expect_color(const Command& c);
+    void cmd_expect_plays(const Command& c);
+    void cmd_expect_animation(const Command& c);
+    void cmd_expect_log(const Command& c);
+    void cmd_expect_no_log(const Command& c);
+
+    RunnerOptions options_;
+    engine::SceneRegistry scenes_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::filesystem::path data_dir_;
+    std::ofstream trace_;
+    std::unique_ptr<engine::World> world_;
+    const Script* script_ = nullptr;
+
+    int passed_ = 0;
+    int failed_ = 0;
+    bool stop_ = false;  // app quit: the remaining lines do not run
+    bool bad_ = false;   // a script error: the run ends with kBadScript
+    std::size_t log_mark_ = 0;  // where the next `expect log` starts looking
+};
+
+}  // namespace app

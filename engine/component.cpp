@@ -1,0 +1,68 @@
+#include "engine/component.h"
+
+#include "engine/object.h"
+#include "engine/timers.h"
+#include "engine/world.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+World& Component::world() const { return object_->world(); }
+const std::string& Component::name() const { return object_->name(); }
+
+void Component::set_enabled(bool on) {
+    if (on == enabled_ || destroyed_) return;
+    enabled_ = on;
+    if (!object_ || !object_->active_in_scene()) return;
+    if (on)
+        world().enable_component(*this);
+    else
+        world().disable_component(*this);
+}
+
+bool Component::active_and_enabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->active_in_scene();
+}
+
+bool Component::invoke(const std::string& method, double delay) {
+    return world().scheduler().schedule(*this, method, delay, -1.0);
+}
+bool Component::invoke_repeating(const std::string& method, double delay, double interval) {
+    return world().scheduler().schedule(*this, method, delay, interval);
+}
+void Component::cancel_invoke(const std::string& method) { world().scheduler().cancel(*this, method); }
+void Component::cancel_invoke() { world().scheduler().cancel_all(*this); }
+bool Component::is_invoking(const std::string& method) const {
+    return world().scheduler().pending(*this, method);
+}
+bool Component::is_invoking() const { return !invokes_.empty(); }
+
+SequenceId Component::start_sequence(Sequence seq) { return world().scheduler().start(*this, std::move(seq)); }
+void Component::stop_sequence(SequenceId id) { world().scheduler().stop(id); }
+void Component::stop_all_sequences() { world().scheduler().stop_all(*this); }
+
+bool Component::call(const std::string& method, const Value& arg) {
+    const MethodInfo* m = type().method(method);
+    if (!m) {
+        log_error(object_->path() + ": " + type().name + " has no method \"" + method + "\"");
+        return false;
+    }
+    Value a;
+    if (m->arg != ValueKind::none) {
+        auto c = coerce(arg, m->arg);
+        if (!c) {
+            log_error(object_->path() + ": " + type().name + "." + method + " takes a " + kind_name(m->arg) +
+                      ", not " + (arg.index() == 0 ? std::string("nothing") : to_text(arg)));
+            return false;
+        }
+        a = *c;
+    }
+    world().guarded(*this, method.c_str(), [&] { m->call(*this, a); });
+    return true;
+}
+
+void Component::log(const std::string& line) const { world().log(line); }
+void Component::log_error(const std::string& line) const { world().log_error(line); }
+
+}  // namespace engine

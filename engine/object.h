@@ -1,0 +1,129 @@
+#pragma once
+// Scene objects: name, tag, layer, an active flag of their own, a parent and
+// children, a transform and an ordered list of components.  An object is
+// active in the scene only while it and all its parents are active.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/component.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class World;
+
+class GameObject {
+public:
+    GameObject(World& world, std::string name);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    World& world() const { return *world_; }
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string t) { tag_ = std::move(t); }
+    bool compare_tag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void set_layer(int l) { layer_ = l; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_scene() const { return active_in_scene_; }
+    void set_active(bool on);
+    bool is_template() const { return template_; }
+    bool destroyed() const { return destroyed_; }
+    // destroy() was called on it; it goes at the end of the frame.
+    bool doomed() const { return doomed_; }
+
+    // Hierarchy.
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    // Re-parents (nullptr detaches); keep_world keeps the world pose, otherwise the local pose.
+    void set_parent(GameObject* parent, bool keep_world = true);
+    // Finds a descendant by a "/"-joined path of names, from the children down.
+    GameObject* find_child(std::string_view path) const;
+    std::string path() const;  // "Root/Child/Leaf"
+
+    // Transform.  Rotations are unit quaternions; Euler angles are degrees.
+    glm::vec3 local_position{0.0f};
+    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale{1.0f};
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossy_scale() const;
+    void set_position(const glm::vec3& world_pos);
+    void set_rotation(const glm::quat& world_rot);
+    glm::vec3 forward() const;  // +z
+    glm::vec3 up() const;       // +y
+    glm::vec3 right() const;    // +x
+    // Turns by Euler angles (degrees) about the object's own axes.
+    void rotate_local(const glm::vec3& euler_degrees);
+    glm::mat4 local_to_world() const;
+
+    // Components.
+    template <class T, class... Args>
+    T& add(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_all() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+        return out;
+    }
+    Component* get_by_type_name(std::string_view type_name) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    std::shared_ptr<Life> life() const { return life_; }
+    Ref<GameObject> ref() { return Ref<GameObject>(this); }
+
+private:
+    friend class World;
+    void attach(std::unique_ptr<Component> c);
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool active_in_scene_ = false;
+    bool template_ = false;
+    bool destroyed_ = false;     // marked; removed at the end of the frame
+    bool kept_ = false;          // survives scene loads
+    bool in_build_ = false;      // made inside build() or a copy; created when it ends
+    bool doomed_ = false;        // destroy() was called; goes at the end of the frame
+    std::uint64_t serial_ = 0;   // creation order
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<Life> life_;
+    std::uint8_t lives_used_ = 0;  // component tokens taken from the object's block
+    bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
+
+public:
+    static constexpr std::size_t kSharedLives = 4;
+};
+
+template <class T>
+T* Component::get() const {
+    return object_->get<T>();
+}
+
+}  // namespace engine

@@ -1,0 +1,476 @@
+#include "engine/prefs.h"
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+namespace {
+
+constexpr int kFormat = 1;
+
+std::string os_message(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+const char* type_phrase(PrefStore::Type t) {
+    switch (t) {
+        case PrefStore::Type::integer: return "an integer";
+        case PrefStore::Type::real: return "a float";
+        case PrefStore::Type::none: break;
+    }
+    return "nothing";
+}
+
+std::string quoted(const std::string& key) { return "\"" + key + "\""; }
+
+// Keys go into the file as JSON strings, which must be valid UTF-8.
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The double whose shortest text is the float's shortest text ("0.45", not
+// "0.44999998807907104"), so the file stays readable; falls back to the plain
+// widened value in the rare case that one would not narrow back to the same float.
+double widen(float f) {
+    char buf[64];
+    auto out = std::to_chars(buf, buf + sizeof buf, f);
+    if (out.ec == std::errc()) {
+        double d = 0.0;
+        auto in = std::from_chars(buf, out.ptr, d);
+        if (in.ec == std::errc() && std::bit_cast<std::uint32_t>(static_cast<float>(d)) == std::bit_cast<std::uint32_t>(f))
+            return d;
+    }
+    return static_cast<double>(f);
+}
+
+std::string short_dump(const nlohmann::json& j) {
+    std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return s;
+}
+
+const char* json_kind(const nlohmann::json& j) {
+    if (j.is_number_float()) return "a fractional number";
+    if (j.is_number()) return "an integer";
+    if (j.is_string()) return "a string";
+    if (j.is_boolean()) return "a boolean";
+    if (j.is_null()) return "null";
+    if (j.is_array()) return "an array";
+    return "an object";
+}
+
+// "[json.exception.parse_error.101] parse error at line 1, column 18: ..." becomes
+// "parse error at line 1, column 18 (byte 17): ...".
+std::string parse_fault(const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        what.erase(0, close + 2);
+    if (auto colon = what.find(": "); colon != std::string::npos)
+        what.insert(colon, " (byte " + std::to_string(e.byte) + ")");
+    else
+        what += " (byte " + std::to_string(e.byte) + ")";
+    return what;
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Closes now and reports the result (close can carry a late write error).
+    int close_now() {
+        int r = ::close(fd);
+        fd = -1;
+        return r;
+    }
+};
+
+enum class ReadResult { ok, missing, not_a_file, failed };
+
+ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& err) {
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) {
+        err = errno;
+        // No file there (or no folder for it): a fresh install.
+        return (err == ENOENT || err == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) {
+        err = errno;
+        return ReadResult::failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return ReadResult::not_a_file;
+    }
+    out.clear();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return ReadResult::failed;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return ReadResult::ok;
+}
+
+bool write_all(int fd, const std::string& text, int& err) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+PrefStore::PrefStore() = default;
+
+PrefStore::PrefStore(std::filesystem::path file, Report report) : file_(std::move(file)), report_(std::move(report)) {
+    if (file_.empty()) return;
+    try {
+        load();
+    } catch (const std::exception& e) {
+        values_.clear();
+        error("preferences: " + file_.string() + " could not be loaded (" + e.what() + "); starting empty");
+    }
+}
+
+void PrefStore::error(const std::string& line) const {
+    if (!report_) return;
+    try {
+        report_(line, true);
+    } catch (...) {
+        // A failing sink must not take a settings write down with it.
+    }
+}
+
+void PrefStore::set_report(Report report) { report_ = std::move(report); }
+
+const std::filesystem::path& PrefStore::file() const { return file_; }
+
+std::size_t PrefStore::size() const { return values_.size(); }
+
+bool PrefStore::has(const std::string& key) const { return values_.find(key) != values_.end(); }
+
+PrefStore::Type PrefStore::type_of(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? Type::none : it->second.type;
+}
+
+std::vector<std::pair<std::string, PrefStore::Type>> PrefStore::keys() const {
+    std::vector<std::pair<std::string, Type>> out;
+    out.reserve(values_.size());
+    for (const auto& [key, entry] : values_) out.emplace_back(key, entry.type);
+    return out;
+}
+
+void PrefStore::clash(const std::string& key, Type have, Type want) const {
+    error("preferences: key " + quoted(key) + " holds " + type_phrase(have) + ", not " + type_phrase(want));
+}
+
+const PrefStore::Entry* PrefStore::usable(const std::string& key, Type want) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return nullptr;
+    if (it->second.type != want) {
+        clash(key, it->second.type, want);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+std::int32_t PrefStore::get_int(const std::string& key, std::int32_t def) const {
+    const Entry* e = usable(key, Type::integer);
+    return e ? e->i : def;
+}
+
+float PrefStore::get_float(const std::string& key, float def) const {
+    const Entry* e = usable(key, Type::real);
+    return e ? e->f : def;
+}
+
+void PrefStore::set_int(const std::string& key, std::int32_t value) {
+    if (auto it = values_.find(key); it != values_.end()) {
+        if (it->second.type == Type::integer)
+            it->second.i = value;
+        else
+            clash(key, it->second.type, Type::integer);
+        return;
+    }
+    if (!valid_utf8(key)) {
+        error("preferences: key " + quoted(key) + " is not valid UTF-8; the write is ignored");
+        return;
+    }
+    values_.emplace(key, Entry{Type::integer, value, 0.0f});
+}
+
+void PrefStore::set_float(const std::string& key, float value) {
+    if (!std::isfinite(value)) {
+        // JSON has no spelling for these; storing one would spoil the whole file.
+        error("preferences: key " + quoted(key) + " cannot hold " + (std::isnan(value) ? "NaN" : "infinity") +
+              "; the write is ignored");
+        return;
+    }
+    if (auto it = values_.find(key); it != values_.end()) {
+        if (it->second.type == Type::real)
+            it->second.f = value;
+        else
+            clash(key, it->second.type, Type::real);
+        return;
+    }
+    if (!valid_utf8(key)) {
+        error("preferences: key " + quoted(key) + " is not valid UTF-8; the write is ignored");
+        return;
+    }
+    values_.emplace(key, Entry{Type::real, 0, value});
+}
+
+void PrefStore::load() {
+    std::string text;
+    int err = 0;
+    switch (read_whole(file_, text, err)) {
+        case ReadResult::missing: return;
+        case ReadResult::not_a_file:
+            // Never move a folder (or a device) out of the way: it is not ours.
+            error("preferences: " + file_.string() + " cannot be read (" + os_message(err) + "); starting empty");
+            return;
+        case ReadResult::failed: keep_aside("cannot be read (" + os_message(err) + ")"); return;
+        case ReadResult::ok: break;
+    }
+
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        corrupt(parse_fault(e));
+        return;
+    }
+
+    if (!doc.is_object()) {
+        corrupt(std::string("the top level is ") + json_kind(doc) + ", not an object");
+        return;
+    }
+    auto format = doc.find("format");
+    if (format == doc.end()) {
+        corrupt("no format number");
+        return;
+    }
+    if (!format->is_number_integer() || format->get<std::int64_t>() != kFormat) {
+        corrupt("unknown format " + short_dump(*format));
+        return;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "format" && it.key() != "ints" && it.key() != "floats") {
+            corrupt("unexpected member " + quoted(it.key()));
+            return;
+        }
+    }
+
+    std::map<std::string, Entry, std::less<>> loaded;
+    if (auto ints = doc.find("ints"); ints != doc.end()) {
+        if (!ints->is_object()) {
+            corrupt(std::string("\"ints\" is ") + json_kind(*ints) + ", not an object");
+            return;
+        }
+        for (auto it = ints->begin(); it != ints->end(); ++it) {
+            const auto& v = it.value();
+            std::string where = quoted(it.key()) + " in \"ints\"";
+            if (!v.is_number_integer()) {
+                corrupt(where + " is " + json_kind(v) + ", not an integer");
+                return;
+            }
+            bool in_range = v.is_number_unsigned()
+                                ? v.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int32_t>::max()}
+                                : (v.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                   v.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max());
+            if (!in_range) {
+                corrupt(where + " is " + short_dump(v) + ", out of 32-bit range");
+                return;
+            }
+            loaded.emplace(it.key(), Entry{Type::integer, static_cast<std::int32_t>(v.get<std::int64_t>()), 0.0f});
+        }
+    }
+    if (auto floats = doc.find("floats"); floats != doc.end()) {
+        if (!floats->is_object()) {
+            corrupt(std::string("\"floats\" is ") + json_kind(*floats) + ", not an object");
+            return;
+        }
+        for (auto it = floats->begin(); it != floats->end(); ++it) {
+            const auto& v = it.value();
+            std::string where = quoted(it.key()) + " in \"floats\"";
+            if (!v.is_number()) {
+                corrupt(where + " is " + json_kind(v) + ", not a number");
+                return;
+            }
+            // Narrowing rounds to nearest: text a little above the largest float
+            // (such as "3.4028235e+38") still lands on it; only overflow is refused.
+            const double d = v.get<double>();
+            const float f = std::isfinite(d) ? static_cast<float>(d) : 0.0f;
+            if (!std::isfinite(d) || !std::isfinite(f)) {
+                corrupt(where + " is " + short_dump(v) + ", out of float range");
+                return;
+            }
+            if (loaded.count(it.key()) != 0) {
+                corrupt(quoted(it.key()) + " is in both \"ints\" and \"floats\"");
+                return;
+            }
+            loaded.emplace(it.key(), Entry{Type::real, 0, f});
+        }
+    }
+    values_ = std::move(loaded);
+}
+
+void PrefStore::keep_aside(const std::string& problem) {
+    values_.clear();
+    std::string head = "preferences: " + file_.string() + " " + problem + "; ";
+
+    // A fresh name each time: an earlier kept-aside file is never replaced.
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside = file_;
+        aside += ".corrupt-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) != 0 && errno == ENOENT) break;
+        if (n == 100000) {
+            error(head + "could not keep it aside (no free name); starting empty");
+            return;
+        }
+    }
+    if (::rename(file_.c_str(), aside.c_str()) != 0) {
+        int err = errno;
+        error(head + "could not keep it aside as " + aside.string() + " (" + os_message(err) + "); starting empty");
+        return;
+    }
+    error(head + "kept aside as " + aside.string() + "; starting empty");
+}
+
+std::string PrefStore::serialise() const {
+    nlohmann::ordered_json doc;
+    doc["format"] = kFormat;
+    nlohmann::ordered_json ints = nlohmann::ordered_json::object();
+    nlohmann::ordered_json floats = nlohmann::ordered_json::object();
+    for (const auto& [key, entry] : values_) {
+        if (entry.type == Type::integer)
+            ints[key] = entry.i;
+        else
+            floats[key] = widen(entry.f);
+    }
+    doc["ints"] = std::move(ints);
+    doc["floats"] = std::move(floats);
+    return doc.dump(2) + "\n";
+}
+
+bool PrefStore::flush() {
+    if (file_.empty()) return true;
+
+    auto fail = [this](const std::string& what, int err) {
+        error("preferences: could not write " + file_.string() + " (" + what + ": " + os_message(err) +
+              "); the values are kept in memory");
+        return false;
+    };
+
+    std::string text;
+    try {
+        text = serialise();
+    } catch (const std::exception& e) {
+        error("preferences: could not write " + file_.string() + " (" + e.what() + "); the values are kept in memory");
+        return false;
+    }
+
+    std::filesystem::path dir = file_.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail("cannot create folder " + dir.string(), ec.value());
+
+    std::filesystem::path tmp = file_;
+    tmp += ".tmp";
+    {
+        Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (out.fd < 0) return fail("cannot create " + tmp.string(), errno);
+        int err = 0;
+        const char* step = nullptr;
+        if (!write_all(out.fd, text, err)) {
+            step = "write";
+        } else if (::fsync(out.fd) != 0) {
+            step = "fsync";
+            err = errno;
+        } else if (out.close_now() != 0) {
+            step = "close";
+            err = errno;
+        }
+        if (step) {
+            ::unlink(tmp.c_str());
+            return fail(std::string(step) + " " + tmp.string(), err);
+        }
+    }
+    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail("rename " + tmp.string(), err);
+    }
+    // The rename itself is only durable once the folder is synced.
+    Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) return fail("open folder " + dir.string(), errno);
+    if (::fsync(folder.fd) != 0) return fail("fsync folder " + dir.string(), errno);
+    return true;
+}
+
+}  // namespace engine

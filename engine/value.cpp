@@ -1,0 +1,61 @@
+#include "engine/value.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace engine {
+
+ValueKind kind_of(const Value& v) {
+    switch (v.index()) {
+        case 1: return ValueKind::boolean;
+        case 2: return ValueKind::integer;
+        case 3: return ValueKind::real;
+        case 4: return ValueKind::text;
+        default: return ValueKind::none;
+    }
+}
+
+const char* kind_name(ValueKind k) {
+    switch (k) {
+        case ValueKind::boolean: return "bool";
+        case ValueKind::integer: return "int";
+        case ValueKind::real: return "float";
+        case ValueKind::text: return "text";
+        case ValueKind::none: break;
+    }
+    return "none";
+}
+
+std::optional<Value> coerce(const Value& v, ValueKind kind) {
+    ValueKind have = kind_of(v);
+    if (have == kind) return v;
+    if (kind == ValueKind::real && have == ValueKind::integer)
+        return Value{static_cast<float>(std::get<std::int32_t>(v))};
+    if (kind == ValueKind::integer && have == ValueKind::real) {
+        float f = std::get<float>(v);
+        if (std::nearbyint(f) == f && std::fabs(f) < 2147483648.0f)
+            return Value{static_cast<std::int32_t>(f)};
+    }
+    if (kind == ValueKind::boolean && have == ValueKind::integer) {
+        auto i = std::get<std::int32_t>(v);
+        if (i == 0 || i == 1) return Value{i == 1};
+    }
+    return std::nullopt;
+}
+
+std::string to_text(const Value& v) {
+    switch (kind_of(v)) {
+        case ValueKind::boolean: return std::get<bool>(v) ? "true" : "false";
+        case ValueKind::integer: return std::to_string(std::get<std::int32_t>(v));
+        case ValueKind::real: {
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, std::get<float>(v));
+            return std::string(buf, r.ptr);
+        }
+        case ValueKind::text: return std::get<std::string>(v);
+        case ValueKind::none: break;
+    }
+    return "";
+}
+
+}  // namespace engine

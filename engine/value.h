@@ -1,0 +1,36 @@
+#pragma once
+// The small set of values that scripts, buttons and delayed calls pass by name:
+// a method's one optional argument and a component's value fields.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+using Value = std::variant<std::monostate, bool, std::int32_t, float, std::string>;
+
+enum class ValueKind { none, boolean, integer, real, text };
+
+ValueKind kind_of(const Value& v);
+const char* kind_name(ValueKind k);
+
+// Converts `v` to `kind` where that loses nothing a script could mean
+// (an integer to a float, 0/1 to a bool); empty when it cannot.
+std::optional<Value> coerce(const Value& v, ValueKind kind);
+
+// Plain text for dumps and messages: true/false, decimal digits, the
+// shortest float that reads back the same, the text itself.
+std::string to_text(const Value& v);
+
+template <class T>
+constexpr ValueKind kind_for() {
+    if constexpr (std::is_same_v<T, void>) return ValueKind::none;
+    else if constexpr (std::is_same_v<T, bool>) return ValueKind::boolean;
+    else if constexpr (std::is_same_v<T, std::int32_t>) return ValueKind::integer;
+    else if constexpr (std::is_same_v<T, float>) return ValueKind::real;
+    else if constexpr (std::is_same_v<T, std::string>) return ValueKind::text;
+    else static_assert(sizeof(T) == 0, "unsupported by-name value type");
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#include "scenes/scenes.h"
+
+#include "common/scene_names.h"
+#include "engine/engine.h"
+#include "scenes/hollow_visitor.h"
+
+namespace game {
+
+void register_scenes(engine::SceneRegistry& r) {
+    r.add(scenes::Launch.build_index, scenes::Launch.name, build_launch);
+    r.add(scenes::MainMenu.build_index, scenes::MainMenu.name, build_main_menu);
+    r.add(scenes::CutScene.build_index, scenes::CutScene.name, build_cut_scene);
+    r.add(scenes::HollowVisitor.build_index, scenes::HollowVisitor.name, build_hollow_visitor);
+}
+
+engine::SceneRegistry all_scenes() {
+    engine::SceneRegistry r;
+    register_scenes(r);
+    return r;
+}
+
+// Until the front end fills them, the launch screen, the menu and the
+// cut-scene hold a title label and nothing else.
+namespace {
+void title_only(engine::World& w, const char* title) {
+    auto& canvas = w.create("Canvas");
+    auto& label = w.create("Title", &canvas);
+    label.add<engine::Text>().text = title;
+}
+}  // namespace
+
+void build_launch(engine::World& w) { title_only(w, "Hollow Visitor"); }
+void build_main_menu(engine::World& w) { title_only(w, "Main Menu"); }
+void build_cut_scene(engine::World& w) { title_only(w, "Intro"); }
+
+void build_hollow_visitor(engine::World& w) {
+    NightShare night = build_night_share(w);
+    build_player_share(w, night);
+}
+
+}  // namespace game

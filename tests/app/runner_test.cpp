@@ -1,0 +1,415 @@
+// The runner playing scripts against a small room of its own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/runner.h"
+#include "engine/engine.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// A component with something of every kind a script can reach.
+class Counter : public engine::Behaviour<Counter, "Counter"> {
+public:
+    std::int32_t count = 0;
+    float speed = 1.0f;
+    std::string label = "idle";
+    bool on = false;
+
+    void bump() { log("bumped " + std::to_string(++count)); }
+    void add(std::int32_t n) { count += n; }
+    std::int32_t total() { return count; }
+    void say(std::string line) { log(line); }
+    void ring_later() { invoke("ring", 2.0); }
+    void ring() { log("ding"); }
+    void freeze() { world().set_time_scale(0.0f); }
+    void set_speed(float v) { speed = v; }
+    void on_app_quit() override { log("quitting"); }
+
+    static void describe(engine::TypeBuilder<Counter>& t) {
+        t.method("bump", &Counter::bump)
+            .method("add", &Counter::add)
+            .method("total", &Counter::total)
+            .method("say", &Counter::say)
+            .method("ring_later", &Counter::ring_later)
+            .method("ring", &Counter::ring)
+            .method("freeze", &Counter::freeze)
+            .method("set_speed", &Counter::set_speed)
+            .field("count", &Counter::count)
+            .field("speed", &Counter::speed)
+            .field("label", &Counter::label)
+            .field("on", &Counter::on);
+    }
+};
+
+void build_room(engine::World& w) {
+    auto& manager = w.create("Counter");
+    auto& counter = manager.add<Counter>();
+
+    auto& canvas = w.create("Canvas");
+    auto& panel = w.create("Panel", &canvas);
+    panel.set_active(false);
+    w.create("okbtn", &panel).add<engine::Button>().bind(counter, "bump");
+    w.create("Infos", &canvas).add<engine::Text>().text = "Hello";
+    auto& meter = w.create("Meter", &canvas).add<engine::Image>();
+    meter.set_fill_amount(0.25f);
+    meter.color = glm::vec4(1.0f, 0.5f, 0.0f, 1.0f);
+    auto& slider = w.create("Speed", &canvas).add<engine::Slider>();
+    slider.max_value = 10.0f;
+    slider.on_value_changed.push_back({engine::Ref<engine::Component>(&counter), "set_speed", {}, true});
+
+    w.create("Door", &w.create("Left"));
+    w.create("Door", &w.create("Right"));
+    w.create("Bell").add<engine::AudioSource>().play();
+    w.create("Cat").add<engine::Animator>().play("Sleep");
+
+    auto& player = w.create("Player");
+    player.set_tag("Player");
+    auto& eye = w.create("Eye", &player);
+    eye.set_tag("MainCamera");
+    eye.add<engine::Camera>();
+}
+
+engine::SceneRegistry room_scenes() {
+    engine::SceneRegistry r;
+    r.add(0, "Room", build_room);
+    r.add(1, "Hall", [](engine::World& w) { w.create("Hall sign").add<engine::Text>().text = "Hall"; });
+    return r;
+}
+
+std::filesystem::path test_dir(const std::string& name) {
+    const char* base = std::getenv("HV_TEST_TMP");
+    auto dir = std::filesystem::path(base && *base ? base : std::filesystem::temp_directory_path().string()) /
+               ("runner_" + name);
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+class RunnerTest : public testing::Test {
+protected:
+    app::RunnerOptions options() {
+        app::RunnerOptions o;
+        o.data_dir = test_dir(testing::UnitTest::GetInstance()->current_test_info()->name());
+        return o;
+    }
+    int play(const std::string& script, app::RunnerOptions o) {
+        runner_ = std::make_unique<app::Runner>(std::move(o), room_scenes(), out_, err_);
+        return runner_->run(script, "t.hvs");
+    }
+    int play(const std::string& script) { return play(script, options()); }
+
+    std::ostringstream out_, err_;
+    std::unique_ptr<app::Runner> runner_;
+};
+
+// ---- script errors ----
+
+TEST_F(RunnerTest, StaticErrorsStopTheScriptBeforeAnythingRuns) {
+    EXPECT_EQ(play("call Counter say \"hello\"\nwait 1\nfly away\n"), app::kBadScript);
+    EXPECT_EQ(runner_->world(), nullptr);
+    EXPECT_EQ(err_.str(), "t.hvs:3: unknown command \"fly\"\n");
+    EXPECT_THAT(out_.str(), Not(HasSubstr("hello")));
+}
+
+TEST_F(RunnerTest, AnAmbiguousNameIsAScriptErrorThatEndsTheRun) {
+    EXPECT_EQ(play("activate Left/Door\nactivate Door\ncall Counter say \"after\"\n"), app::kBadScript);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:2: activate Door: ambiguous: 2 objects named Door (use a path: Left/Door, Right/Door)\n");
+    EXPECT_FALSE(runner_->world()->logbook().contains("after"));
+}
+
+struct RuntimeError {
+    std::string line;
+    std::string error;
+};
+void PrintTo(const RuntimeError& c, std::ostream* os) {
+    for (unsigned char ch : c.line) *os << (std::isalnum(ch) || ch == ' ' ? char(ch) : '_');
+}
+
+class RunnerScriptError : public RunnerTest, public testing::WithParamInterface<RuntimeError> {};
+
+TEST_P(RunnerScriptError, NamesTheLineAndWhatIsWrong) {
+    EXPECT_EQ(play("wait 0.1\n" + GetParam().line + "\n"), app::kBadScript);
+    EXPECT_EQ(err_.str(), "t.hvs:2: " + GetParam().line + ": " + GetParam().error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RunnerScriptError,
+    testing::Values(
+        RuntimeError{"press Nobody", "no object named Nobody"},
+        RuntimeError{"press Canvas/Door", "no object named Canvas/Door"},
+        RuntimeError{"call Counter jump", "no component of Counter has a method jump (it has: Counter)"},
+        RuntimeError{"call Counter add", "Counter.add takes an int"},
+        RuntimeError{"call Counter add \"two\"", "Counter.add takes an int, not \"two\""},
+        RuntimeError{"call Counter bump 1", "Counter.bump takes no argument"},
+        RuntimeError{"set Counter Counter label 3", "label is a text field, not 3"},
+        RuntimeError{"set Counter Counter colour 3", "Counter has no value field colour (fields: count, speed, label, on)"},
+        RuntimeError{"disable Infos Button", "Canvas/Infos has no component Button (it has: Text)"},
+        RuntimeError{"expect field Counter Counter count true", "count is an int field, not true"}));
+
+// ---- playing ----
+
+TEST_F(RunnerTest, PressingAHiddenButtonFailsAndTheRunGoesOn) {
+    EXPECT_EQ(play("press okbtn\npress Infos\nactivate Panel\npress okbtn\nexpect field Counter Counter count 1\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:1: press okbtn: Canvas/Panel/okbtn is hidden\n"
+              "t.hvs:2: press Infos: Canvas/Infos has no button\n");
+    EXPECT_THAT(out_.str(), HasSubstr("] bumped 1\n"));
+    EXPECT_THAT(out_.str(), HasSubstr("2 passed, 2 failed\n"));
+}
+
+TEST_F(RunnerTest, SetAndExpectFieldCoverEveryKind) {
+    EXPECT_EQ(play("set Counter Counter count 7\n"
+                   "set Counter Counter speed 2\n"  // an integer where a float goes
+                   "set Counter Counter label \"busy now\"\n"
+                   "set Counter Counter on 1\n"
+                   "expect field Counter Counter count 7\n"
+                   "expect field Counter Counter speed 2.0000001\n"
+                   "expect field Counter Counter label \"busy now\"\n"
+                   "expect field Counter Counter on true\n"
+                   "expect field Counter Counter count 8\n"
+                   "slide Speed 4.5\n"
+                   "expect field Counter Counter speed 4.5\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(), "t.hvs:9: expect field Counter Counter count 8: saw 7\n");
+}
+
+TEST_F(RunnerTest, CallPrintsWhatTheMethodReturns) {
+    EXPECT_EQ(play("call Counter add 2.0\ncall Counter total\n"), app::kAllHeld);
+    EXPECT_THAT(out_.str(), HasSubstr("t.hvs:2: call Counter total -> 2\n"));
+}
+
+TEST_F(RunnerTest, ExpectationsOfTheSceneReportWhatTheySaw) {
+    EXPECT_EQ(play("expect scene Room\n"
+                   "expect text Infos \"Hello\"\n"
+                   "expect fill Meter 0.25\n"
+                   "expect color Meter 1 0.5 0 1\n"
+                   "expect plays Bell 1\n"
+                   "expect animation Cat Sleep\n"
+                   "expect timescale 1\n"
+                   "expect volume 1\n"
+                   "expect shown Infos\n"
+                   "expect hidden okbtn\n"
+                   // and each of them failing
+                   "expect scene Hall\n"
+                   "expect text Infos \"Hello!\"\n"
+                   "expect fill Meter 0.5\n"
+                   "expect color Meter 1 1 1 1\n"
+                   "expect plays Bell 2\n"
+                   "expect animation Cat Wake\n"
+                   "expect timescale 0\n"
+                   "expect shown okbtn\n"
+                   "expect hidden Infos\n"
+                   "expect text Meter \"x\"\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:11: expect scene Hall: saw Room\n"
+              "t.hvs:12: expect text Infos \"Hello!\": saw \"Hello\"\n"
+              "t.hvs:13: expect fill Meter 0.5: saw 0.25\n"
+              "t.hvs:14: expect color Meter 1 1 1 1: saw 1 0.5 0 1\n"
+              "t.hvs:15: expect plays Bell 2: saw 1\n"
+              "t.hvs:16: expect animation Cat Wake: saw \"Sleep\"\n"
+              "t.hvs:17: expect timescale 0: saw 1\n"
+              "t.hvs:18: expect shown okbtn: saw hidden (Canvas/Panel is hidden)\n"
+              "t.hvs:19: expect hidden Infos: saw shown\n"
+              "t.hvs:20: expect text Meter \"x\": Canvas/Meter has no text label\n");
+    EXPECT_THAT(out_.str(), HasSubstr("10 passed, 10 failed\n"));
+}
+
+TEST_F(RunnerTest, ExpectLogChecksOrder) {
+    EXPECT_EQ(play("call Counter say \"one\"\n"
+                   "call Counter say \"two\"\n"
+                   "expect log \"one\"\n"
+                   "expect log \"two\"\n"
+                   "expect no-log \"one\"\n"  // only before the point
+                   "expect log \"one\"\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(), "t.hvs:6: expect log \"one\": not written after \"two\" at [   0.000] (only before it, at [   0.000])\n");
+
+    std::ostringstream().swap(err_);
+    EXPECT_EQ(play("call Counter say \"two\"\ncall Counter say \"one\"\nexpect log \"one\"\nexpect no-log \"two\"\n"),
+              app::kAllHeld);
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(RunnerTest, WaitForLogSeesOnlyLinesWrittenDuringTheWait) {
+    EXPECT_EQ(play("call Counter ring_later\n"
+                   "wait-for-log \"ding\" 1\n"   // due at 2 s: not yet
+                   "wait-for-log \"ding\" 1.5\n" // written at 2 s
+                   "wait-for-log \"ding\" 1\n"), // already written before this wait
+              app::kFailed);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:2: wait-for-log \"ding\" 1: not written within 1 s\n"
+              "t.hvs:4: wait-for-log \"ding\" 1: not written within 1 s\n");
+    EXPECT_THAT(out_.str(), HasSubstr("] ding\n"));
+}
+
+TEST_F(RunnerTest, WaitRunsFrameStepsWhateverTheTimeScale) {
+    auto o = options();
+    o.fps = 30.0f;
+    EXPECT_EQ(play("call Counter freeze\nwait 2\nframes 5\nexpect timescale 0\n", o), app::kAllHeld);
+    EXPECT_EQ(runner_->world()->frame_count(), 65u);
+    EXPECT_EQ(runner_->world()->time(), 0.0);
+}
+
+TEST_F(RunnerTest, LookAndMoveTurnTheCameraAndPlaceThePlayer) {
+    EXPECT_EQ(play("move 1 2 3\nlook 0 0 -1\n"), app::kAllHeld);
+    engine::World& w = *runner_->world();
+    engine::GameObject* player = w.find_first<engine::Camera>()->object().parent();
+    EXPECT_TRUE(engine::approx_equal(player->position(), glm::vec3(1, 2, 3)));
+    glm::vec3 fwd = w.main_camera()->forward();
+    EXPECT_NEAR(fwd.z, -1.0f, 1e-5f);
+
+    EXPECT_EQ(play("move 0 0 0\ngo-to Bell\nmove 0 5 0\nlook-at Bell\n"), app::kAllHeld);
+    fwd = runner_->world()->main_camera()->forward();
+    EXPECT_NEAR(fwd.y, -1.0f, 1e-5f);
+}
+
+// ---- the store ----
+
+TEST_F(RunnerTest, SetPrefAndExpectPrefCompareByTheStoredType) {
+    EXPECT_EQ(play("set-pref Coins int 40\n"
+                   "set-pref Volume float 0.45\n"
+                   "expect pref Coins 40\n"
+                   "expect pref Volume 0.45\n"
+                   "expect pref Night missing\n"
+                   "expect pref Coins 40.5\n"
+                   "expect pref Volume 0.46\n"
+                   "expect pref Coins missing\n"
+                   "expect pref Night 0\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:6: expect pref Coins 40.5: saw 40\n"
+              "t.hvs:7: expect pref Volume 0.46: saw 0.45\n"
+              "t.hvs:8: expect pref Coins missing: saw 40\n"
+              "t.hvs:9: expect pref Night 0: saw missing\n");
+}
+
+TEST_F(RunnerTest, AppQuitRunsTheQuittingCallsFlushesAndEndsTheRun) {
+    auto o = options();
+    auto file = o.data_dir / "prefs.json";
+    EXPECT_EQ(play("set-pref Coins int 12\napp quit\ncall Counter say \"too late\"\n", o), app::kAllHeld);
+    EXPECT_TRUE(runner_->world()->logbook().contains("quitting"));
+    EXPECT_FALSE(runner_->world()->logbook().contains("too late"));
+    EXPECT_EQ(runner_->world()->logbook().count("quitting"), 1u);
+    EXPECT_THAT(out_.str(), HasSubstr("0 passed, 0 failed\n"));
+
+    engine::PrefStore reopened(file, {});
+    EXPECT_EQ(reopened.get_int("Coins"), 12);
+}
+
+TEST_F(RunnerTest, TheStoreOfOneRunIsThereForTheNext) {
+    auto o = options();
+    EXPECT_EQ(play("set-pref Coins int 3\n", o), app::kAllHeld);  // the end of a script quits in order
+    EXPECT_EQ(play("expect pref Coins 3\n", o), app::kAllHeld);
+}
+
+TEST_F(RunnerTest, FreshStartsFromAnEmptyFolder) {
+    auto o = options();
+    EXPECT_EQ(play("set-pref Coins int 3\n", o), app::kAllHeld);
+    o.fresh = true;
+    EXPECT_EQ(play("expect pref Coins missing\n", o), app::kAllHeld);
+    EXPECT_NE(runner_->data_dir(), o.data_dir);
+    EXPECT_THAT(out_.str(), HasSubstr("fresh data folder: " + runner_->data_dir().string() + "\n"));
+    std::filesystem::remove_all(runner_->data_dir());
+}
+
+TEST_F(RunnerTest, AQuietFreshFolderGoesUnlessSomethingFailed) {
+    auto o = options();
+    o.fresh = true;
+    o.quiet = true;
+    EXPECT_EQ(play("set-pref Coins int 3\n", o), app::kAllHeld);
+    EXPECT_FALSE(std::filesystem::exists(runner_->data_dir()));
+
+    EXPECT_EQ(play("set-pref Coins int 3\nexpect pref Coins 4\n", o), app::kFailed);
+    EXPECT_TRUE(std::filesystem::exists(runner_->data_dir() / "prefs.json"));
+    EXPECT_THAT(err_.str(), HasSubstr("the fresh data folder is kept: " + runner_->data_dir().string() + "\n"));
+    std::filesystem::remove_all(runner_->data_dir());
+}
+
+// ---- printing ----
+
+TEST_F(RunnerTest, QuietPrintsOnlyFailuresAndErrorLines) {
+    auto o = options();
+    o.quiet = true;
+    EXPECT_EQ(play("call Counter say \"chatter\"\ncall Counter total\ndump\nexpect scene Hall\n", o), app::kFailed);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "t.hvs:4: expect scene Hall: saw Room\n");
+}
+
+TEST_F(RunnerTest, ErrorLinesCarryTheirMark) {
+    EXPECT_EQ(play("call Counter say \"plain\"\n"), app::kAllHeld);
+    EXPECT_THAT(out_.str(), HasSubstr("[   0.000] plain\n"));
+    runner_->world()->log_error("broken");
+    EXPECT_THAT(err_.str(), HasSubstr("[   0.000] ERROR: broken\n"));
+}
+
+TEST_F(RunnerTest, DumpListsEveryObjectWithItsComponentsAndFields) {
+    EXPECT_EQ(play("dump\n"), app::kAllHeld);
+    const std::string dump = out_.str();
+    EXPECT_THAT(dump, HasSubstr("scene Room\n"));
+    EXPECT_THAT(dump, HasSubstr("Counter  tag=Untagged layer=Default shown\n"
+                                "  - Counter count=0 speed=1 label=\"idle\" on=false\n"));
+    EXPECT_THAT(dump, HasSubstr("  Canvas/Panel  tag=Untagged layer=Default hidden\n"
+                                "    Canvas/Panel/okbtn  tag=Untagged layer=Default hidden\n"
+                                "      - Button interactable=true\n"));
+    EXPECT_THAT(dump, HasSubstr("  Player/Eye  tag=MainCamera layer=Default shown\n"));
+    EXPECT_LT(dump.find("Canvas/Infos"), dump.find("Canvas/Meter"));  // creation order
+}
+
+TEST_F(RunnerTest, DumpSceneBuildsTheStartSceneAndPrintsIt) {
+    auto o = options();
+    o.scene = "Hall";
+    o.quiet = true;
+    runner_ = std::make_unique<app::Runner>(o, room_scenes(), out_, err_);
+    EXPECT_EQ(runner_->dump_scene(), app::kAllHeld);
+    EXPECT_EQ(out_.str(),
+              "scene Hall\n"
+              "Hall sign  tag=Untagged layer=Default shown\n"
+              "  - Text text=\"Hall\"\n");
+}
+
+TEST_F(RunnerTest, AnUnknownStartSceneIsABadCommandLine) {
+    auto o = options();
+    o.scene = "Attic";
+    EXPECT_EQ(play("wait 1\n", o), app::kBadScript);
+    EXPECT_EQ(err_.str(), "hollow-visitor: no scene named \"Attic\" in the build (Room, Hall)\n");
+}
+
+TEST_F(RunnerTest, TraceWritesEveryLogLineAndSceneLoadAsJson) {
+    auto o = options();
+    o.trace = o.data_dir.string() + "-trace.jsonl";
+    EXPECT_EQ(play("wait 1\ncall Counter say \"a \\\"quoted\\\" line\"\n", o), app::kAllHeld);
+
+    std::ifstream in(o.trace);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        lines.push_back(j);
+    }
+    ASSERT_EQ(lines.size(), 3u);  // the scene, the line, the quitting call's line
+    EXPECT_EQ(lines[0]["kind"], "scene");
+    EXPECT_EQ(lines[0]["scene"], "Room");
+    EXPECT_EQ(lines[1]["kind"], "log");
+    EXPECT_EQ(lines[1]["text"], "a \"quoted\" line");
+    EXPECT_EQ(lines[1]["frame"], 60);
+    EXPECT_NEAR(lines[1]["t"].get<double>(), 1.0, 1e-5);
+    EXPECT_NEAR(lines[1]["game"].get<double>(), 1.0, 1e-5);
+    EXPECT_EQ(lines[2]["text"], "quitting");
+    std::filesystem::remove(o.trace);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Reading runner scripts: quoting, comments, argument shapes and the errors
+// that stop a script before it runs.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/default_script.h"
+#include "app/runner.h"
+#include "app/script.h"
+
+namespace {
+
+app::Script parse(const std::string& text) { return app::parse_script(text, "t.hvs", app::Runner::grammar()); }
+
+// Test names show the script line, in plain characters only.
+std::string plain(const std::string& line) {
+    std::string out;
+    for (unsigned char c : line) out += std::isalnum(c) || c == ' ' || c == '-' || c == '.' ? char(c) : '_';
+    return out;
+}
+
+struct GoodLine {
+    std::string line;
+    std::string name;                // the command it reads as
+    std::vector<std::string> texts;  // its arguments, quotes and escapes removed
+};
+void PrintTo(const GoodLine& c, std::ostream* os) { *os << plain(c.line); }
+
+class ReadsLine : public testing::TestWithParam<GoodLine> {};
+
+TEST_P(ReadsLine, AsCommandAndArguments) {
+    const GoodLine& c = GetParam();
+    app::Script s = parse(c.line);
+    ASSERT_TRUE(s.errors.empty()) << app::format_error(s, s.errors.front());
+    ASSERT_EQ(s.commands.size(), 1u);
+    EXPECT_EQ(s.commands[0].name, c.name);
+    std::vector<std::string> texts;
+    for (auto& a : s.commands[0].args) texts.push_back(a.text);
+    EXPECT_EQ(texts, c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadsLine,
+    testing::Values(GoodLine{"wait 2", "wait", {"2"}},
+                    GoodLine{"  wait\t1.5   # half a second more", "wait", {"1.5"}},
+                    GoodLine{"expect text Infos \"Hello there\"", "expect text", {"Infos", "Hello there"}},
+                    GoodLine{R"(expect log "say \"hi\" \\ now")", "expect log", {"say \"hi\" \\ now"}},
+                    GoodLine{"expect log \"# not a comment\" # a comment", "expect log", {"# not a comment"}},
+                    GoodLine{"expect text Infos \"Loading\xE2\x80\xA6 \xE2\x80\x94 don\xE2\x80\x99t\"",
+                             "expect text",
+                             {"Infos", "Loading\xE2\x80\xA6 \xE2\x80\x94 don\xE2\x80\x99t"}},
+                    GoodLine{"expect log \"\"", "expect log", {""}},
+                    GoodLine{"press \"Bullet (Clone)\"", "press", {"Bullet (Clone)"}},
+                    GoodLine{"call Visitor0/PeopleManager letsthemcome 2", "call",
+                             {"Visitor0/PeopleManager", "letsthemcome", "2"}},
+                    GoodLine{"call Game_Manager pausebtn", "call", {"Game_Manager", "pausebtn"}},
+                    GoodLine{"clock +86400", "clock", {"+86400"}},
+                    GoodLine{"expect pref Coins missing", "expect pref", {"Coins", "missing"}},
+                    GoodLine{"set-pref Volume float 0.5\r", "set-pref", {"Volume", "float", "0.5"}},
+                    GoodLine{"app quit", "app", {"quit"}},
+                    GoodLine{"dump", "dump", {}}));
+
+TEST(ScriptValues, TakeTheKindTheyAreWrittenIn) {
+    app::Script s = parse("call A m true\ncall A m 3\ncall A m 3.0\ncall A m 1e2\ncall A m \"3\"\ncall A m -7");
+    ASSERT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.commands.size(), 6u);
+    EXPECT_EQ(s.commands[0].args[2].value, engine::Value{true});
+    EXPECT_EQ(s.commands[1].args[2].value, engine::Value{std::int32_t{3}});
+    EXPECT_EQ(s.commands[2].args[2].value, engine::Value{3.0f});
+    EXPECT_EQ(s.commands[3].args[2].value, engine::Value{100.0f});
+    EXPECT_EQ(s.commands[4].args[2].value, engine::Value{std::string("3")});
+    EXPECT_EQ(s.commands[5].args[2].value, engine::Value{std::int32_t{-7}});
+}
+
+TEST(ScriptLines, KeepTheirNumbersAndSourceWithoutComments) {
+    app::Script s = parse("# a night\n\nwait 1   # settle\n   \nexpect scene Launch\n");
+    ASSERT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.commands.size(), 2u);
+    EXPECT_EQ(s.commands[0].line, 3);
+    EXPECT_EQ(s.commands[0].source, "wait 1");
+    EXPECT_EQ(s.commands[1].line, 5);
+    EXPECT_EQ(s.commands[1].source, "expect scene Launch");
+}
+
+struct BadLine {
+    std::string line;
+    std::string error;  // the whole message, as printed
+};
+void PrintTo(const BadLine& c, std::ostream* os) { *os << plain(c.line); }
+
+class RejectsLine : public testing::TestWithParam<BadLine> {};
+
+TEST_P(RejectsLine, WithFileLineAndWhatIsWrong) {
+    app::Script s = parse("wait 1\n" + GetParam().line);
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_EQ(app::format_error(s, s.errors[0]), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RejectsLine,
+    testing::Values(
+        BadLine{"jump 3", "t.hvs:2: unknown command \"jump\""},
+        BadLine{"expect sound X",
+                "t.hvs:2: unknown command \"expect sound\" (expect is followed by one of: shown, hidden, text, pref, "
+                "field, scene, timescale, volume, fill, color, plays, animation, log, no-log)"},
+        BadLine{"wait", "t.hvs:2: wait takes 1 argument (wait S), got 0"},
+        BadLine{"wait 1 2", "t.hvs:2: wait takes 1 argument (wait S), got 2"},
+        BadLine{"call A b 1 2", "t.hvs:2: call takes 2 or 3 arguments (call OBJ METHOD [ARG]), got 4"},
+        BadLine{"wait soon", "t.hvs:2: wait: S must be a number of seconds, 0 or more, got soon"},
+        BadLine{"wait -1", "t.hvs:2: wait: S must be a number of seconds, 0 or more, got -1"},
+        BadLine{"frames 1.5", "t.hvs:2: frames: N must be a whole number of 0 or more, got 1.5"},
+        BadLine{"clock -5", "t.hvs:2: clock: +S must be +SECONDS (0 or more), got -5"},
+        BadLine{"app sleep", "t.hvs:2: app: expected pause, resume, focus, blur or quit, got sleep"},
+        BadLine{"touch Jump hold", "t.hvs:2: touch: expected down or up, got hold"},
+        BadLine{"wait \"1\"", "t.hvs:2: wait: S must be a number of seconds, 0 or more, got \"1\""},
+        BadLine{"\"wait\" 1", "t.hvs:2: a command is a plain word, not quoted text: \"wait\""},
+        BadLine{"set-pref Coins int 1.5",
+                "t.hvs:2: set-pref: an int value must be a whole number that fits 32 bits, got 1.5"},
+        BadLine{"look 0 0 0", "t.hvs:2: look: the direction must not be 0 0 0"},
+        BadLine{"expect pref Coins lots", "t.hvs:2: expect pref: V must be a number or missing, got lots"},
+        BadLine{"set A B c hello",
+                "t.hvs:2: set: VALUE: expected true, false, a number or \"quoted text\", got hello"},
+        BadLine{"call A b 99999999999", "t.hvs:2: call: ARG: \"99999999999\" is too large for an integer"},
+        BadLine{"press /Door", "t.hvs:2: press: OBJ has an empty name in its path: /Door"},
+        BadLine{"expect log \"never closed", "t.hvs:2: quoted text is not closed"},
+        BadLine{R"(expect log "tab\t")", "t.hvs:2: unknown escape \\t in quoted text (only \\\" and \\\\)"},
+        BadLine{"expect log \"a\"b", "t.hvs:2: a blank must follow the closing quote"},
+        BadLine{"press Big\"Door\"", "t.hvs:2: a quote inside a word (quote the whole argument)"},
+        BadLine{"expect text Infos \"\xFF\"", "t.hvs:2: the line is not valid UTF-8"},
+        BadLine{"expect text Infos \"\xC0\xAF\"", "t.hvs:2: the line is not valid UTF-8"},
+        BadLine{"expect text Infos \"\xED\xA0\x80\"", "t.hvs:2: the line is not valid UTF-8"}));
+
+TEST(ScriptErrors, AreAllListedWithTheirLinesAndTheGoodLinesStillRead) {
+    app::Script s = parse("wait 1\nfly\nframes 2\nwait x\n");
+    ASSERT_EQ(s.errors.size(), 2u);
+    EXPECT_EQ(s.errors[0].line, 2);
+    EXPECT_EQ(s.errors[1].line, 4);
+    EXPECT_EQ(s.commands.size(), 2u);
+}
+
+TEST(DefaultScript, ReadsWithoutErrors) {
+    app::Script s = parse(std::string(app::default_script()));
+    EXPECT_TRUE(s.errors.empty()) << app::format_error(s, s.errors.front());
+    EXPECT_FALSE(s.commands.empty());
+}
+
+}  // namespace

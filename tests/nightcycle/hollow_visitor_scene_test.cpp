@@ -1,0 +1,128 @@
+// The night share of the gameplay scene as the game's scenes build it.
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/scene_names.h"
+#include "nightcycle/communication_trigger.h"
+#include "nightcycle/fridge_trigger.h"
+#include "nightcycle/game_manager.h"
+#include "nightcycle/night_day_system.h"
+#include "nightcycle/player_trigger.h"
+#include "scenes/scenes.h"
+#include "night_rig.h"
+
+namespace {
+
+using namespace nightrig;
+using testing::IsEmpty;
+
+std::unique_ptr<World> gameplay() {
+    engine::WorldOptions o;
+    o.scenes = game::all_scenes();
+    auto w = std::make_unique<World>(std::move(o));
+    w->load_scene_now(game::scenes::HollowVisitor.name);
+    w->frame();
+    return w;
+}
+
+// The objects scripts name, by name or by a path from a uniquely named parent.
+GameObject* named(World& w, const std::string& path) {
+    auto slash = path.find('/');
+    if (slash == std::string::npos) return &obj(w, path);
+    return obj(w, path.substr(0, slash)).find_child(path.substr(slash + 1));
+}
+
+TEST(HollowVisitorNight, EveryObjectScriptsNameIsThereOnce) {
+    auto w = gameplay();
+    const char* names[] = {
+        "NightDaySystem", "DirectionalLight", "BoxVolume", "dayCounterText", "Infos", "Game_Manager", "people",
+        "Visitor0", "Visitor1", "Visitor2", "Visitor3", "Visitor0/PeopleManager", "Visitor3/PeopleManager",
+        "CoinsCounter", "CoinsParticles", "ItemAudioSource", "FailPanel", "FailPanel/restartbtn",
+        "FailPanel/menubtn", "PausePanel", "PausePanel/resumebtn", "PausePanel/menubtn", "PausePanel/restartbtn",
+        "pausebtn", "Loading", "sleeptimemsg", "arrows", "knockknocktext", "eyesopen", "eyesclosed",
+        "CommunicationTrigger", "PlayerControls", "CommunicationCanvas", "letstalk", "answerpreff", "FootSteps",
+        "PlayerTrigger", "Panel", "showeye", "showteeth", "showhands", "RandomValue", "BG", "NormalEye",
+        "DamagedEye", "NormalTeeth", "WhiteTeeth", "Hands", "MuddyHands", "FridgeTrigger", "Animator", "text",
+        "Player"};
+    for (const char* n : names) EXPECT_NE(named(*w, n), nullptr) << n;
+    EXPECT_THAT(errors(*w), IsEmpty());
+}
+
+TEST(HollowVisitorNight, EachButtonCallsTheMethodItIsNamedAfter) {
+    auto w = gameplay();
+    struct Case {
+        const char* button;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"pausebtn", "Game_Manager"},          {"PausePanel/resumebtn", "Game_Manager"},
+        {"PausePanel/menubtn", "Game_Manager"}, {"PausePanel/restartbtn", "Game_Manager"},
+        {"FailPanel/menubtn", "Game_Manager"},  {"FailPanel/restartbtn", "Game_Manager"},
+        {"letstalk", "CommunicationTrigger"},   {"answerpreff", "PeopleManager"},
+        {"showeye", "PlayerTrigger"},           {"showteeth", "PlayerTrigger"},
+        {"showhands", "PlayerTrigger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        GameObject* o = named(*w, c.button);
+        ASSERT_NE(o, nullptr);
+        auto* b = o->get<engine::Button>();
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->on_click.size(), 1u);
+        EXPECT_EQ(b->on_click[0].method, o->name());
+        ASSERT_NE(b->on_click[0].target.get(), nullptr);
+        EXPECT_EQ(b->on_click[0].target->type().name, c.target);
+    }
+}
+
+TEST(HollowVisitorNight, TheScenesReferencesAreAllSet) {
+    auto w = gameplay();
+    auto& gm = the<game::Game_Manager>(*w);
+    ASSERT_EQ(gm.People.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        GameObject* v = gm.People[static_cast<std::size_t>(i)].get();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->name(), "Visitor" + std::to_string(i));
+        EXPECT_EQ(v->parent(), gm.people.get());
+        EXPECT_FALSE(v->active_self());
+        auto* knock = v->get<engine::AudioSource>();
+        ASSERT_NE(knock, nullptr);
+        EXPECT_TRUE(knock->play_on_enable);
+    }
+    EXPECT_NE(gm.ItemAudioSource.get(), nullptr);
+    // The two skies differ in every property they have.
+    auto& cycle = the<game::NightDaySystem>(*w);
+    ASSERT_GE(cycle.daySkybox->properties.size(), 3u);
+    for (auto& [name, day] : cycle.daySkybox->properties) EXPECT_NE(cycle.nightSkybox->get(name), day) << name;
+}
+
+// Walking into each volume fires its enter, and walking away its exit.
+TEST(HollowVisitorNight, ThePlayersBodyFiresTheDoorTheInspectionAndTheFridge) {
+    auto w = gameplay();
+    GameObject& player = obj(*w, "Player");
+    const glm::vec3 home = player.position();
+    struct Case {
+        const char* volume;
+        std::function<bool(World&)> entered;
+    };
+    const Case cases[] = {
+        {"CommunicationTrigger", [](World& world) { return obj(world, "CommunicationCanvas").active_self(); }},
+        {"PlayerTrigger", [](World& world) { return obj(world, "Panel").active_self(); }},
+        {"FridgeTrigger",
+         [](World& world) { return obj(world, "Animator").get<engine::Animator>()->last() == "FridgeDoor"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        EXPECT_FALSE(c.entered(*w));
+        player.set_position(obj(*w, c.volume).position());
+        w->frame();
+        EXPECT_TRUE(c.entered(*w));
+        player.set_position(home);
+        w->frame();
+        EXPECT_FALSE(c.entered(*w));
+    }
+}
+
+}  // namespace

@@ -88,8 +88,7 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
 // "file:line: what"
 std::string format_error(const Script& script, const ScriptError& e);
 
-// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool valid_utf8(std::string_view s);
+using engine::valid_utf8;
 
 // Writes `s` as a script would quote it: "a \"b\" \\ c".
 std::string quote(std::string_view s);

@@ -2,6 +2,7 @@
 // Scene objects: name, tag, layer, an active flag of their own, a parent and
 // children, a transform and an ordered list of components.  An object is
 // active in the scene only while it and all its parents are active.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ public:
 
     std::shared_ptr<Life> life() const { return life_; }
     Ref<GameObject> ref() { return Ref<GameObject>(this); }
+    // The weak-handle tokens of the object and of its first this many
+    // components live in one allocation.
+    static constexpr std::size_t kSharedLives = 4;
 
 private:
     friend class World;
@@ -116,9 +120,6 @@ private:
     std::shared_ptr<Life> life_;
     std::uint8_t lives_used_ = 0;  // component tokens taken from the object's block
     bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
-
-public:
-    static constexpr std::size_t kSharedLives = 4;
 };
 
 template <class T>

@@ -10,10 +10,29 @@
 //    by the object's world rotation.  A sphere's radius is scaled by the
 //    largest absolute lossy-scale component.
 //  - Physics::raycast / raycast_all see the colliders as of the last physics
-//    step: the broad phase and the shapes tested are the poses of the last
-//    sync() (each step, and lazily before a query once colliders were added
-//    or removed).  A Collider's own raycast / contains / closest_point use its
-//    live pose.
+//    step (bodies' colliders) or as measured (static ones, below); colliders
+//    added, removed or marked since are brought up to date before the query.
+//    A Collider's own raycast / contains / closest_point use its live pose.
+//
+// Static colliders and bodies' colliders
+//  - A collider with no attached rigid body is static: its shape, bounds,
+//    grid cells and trigger flag are measured when it joins (created, enabled
+//    or shown; in practice at the first step or query after that) and kept
+//    until it leaves.  Static colliders are not expected to move: move things
+//    through a (kinematic) rigid body.  One that is moved, resized, re-parented
+//    or flips its trigger flag anyway is seen anew after
+//    Physics::mark_moved(collider), after Physics::sync() (everything
+//    measured again), or when it leaves and joins again.
+//  - A collider with an attached body (kinematic or not) is followed at every
+//    step: its shape is measured again when the local pose of its object or
+//    of any parent, its parents themselves, or its centre / size / radius
+//    changed, and it moves to other grid cells only when its cells changed.
+//    Its trigger flag and its body's kinematic flag are read at every step.
+//  - Rigid bodies join when first created and leave when destroyed.  A
+//    collider's attached body is worked out again whenever a body joins or
+//    leaves, or a collider joins.  A static collider re-parented under a body
+//    (or a body's collider under another one) counts as moved: see above for
+//    the static case; a followed collider notices its new parents itself.
 //  - A ray that starts inside a collider does not hit it.  Directions are
 //    normalised; a zero direction hits nothing; a negative or NaN distance
 //    hits nothing; infinity is unlimited.  contains() counts the surface as
@@ -54,9 +73,14 @@
 //    bounce, friction or rotation.
 //  - Motion is split into substeps of at most 0.05 units (at most 64 per
 //    step), so a floor of 0.1 or more is not tunnelled below ~190 units/s at
-//    60 steps/s.  Bodies move one after the other in scene order, each against
-//    the others' poses of that moment; obstacles are gathered from the broad
-//    phase of the step's start.
+//    60 steps/s.  Bodies move one after the other in the order they joined,
+//    each against the others' poses of that moment (a body's colliders are
+//    measured again as soon as it moved); obstacles are taken in registration
+//    order.
+//  - A body at rest (no gravity, zero velocity, nothing pending) is not
+//    integrated, so not pushed out either, until something changes near it:
+//    a collider within reach that moved, joined or changed its flags, or its
+//    own pose written.
 //  - Colliders attached to the same body never touch each other.
 //
 // Events
@@ -74,7 +98,10 @@
 //    silently; back while overlapping, it enters again.  A pair that stops
 //    qualifying (its body removed, a trigger flag flipped) also ends silently.
 //  - Overlaps are measured from the poses after the step's motion, so bodies
-//    moved by writing their transform get events the same way.
+//    moved by writing their transform get events the same way.  Only pairs
+//    with a side that changed in this step (moved, joined, flags or body
+//    changed) are measured again; the others stand as they stood.  Two
+//    colliders whose bounds are further apart than the margin never touch.
 //  - Order: exits first, then enters, each in pair order (by collider
 //    registration).  An event whose collider leaves during delivery is
 //    dropped.
@@ -82,6 +109,7 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -348,6 +376,11 @@ Contact contact(const Shape& a, const Shape& b) {
     return box_box(a, b);
 }
 
+bool overlap(const Aabb& a, const Aabb& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
 Aabb merged(const Aabb& a, const Aabb& b) { return {glm::min(a.min, b.min), glm::max(a.max, b.max)}; }
 Aabb grown(const Aabb& a, float by) { return {a.min - glm::vec3(by), a.max + glm::vec3(by)}; }
 
@@ -398,15 +431,45 @@ struct Physics::Impl {
         Shape::Kind kind;
     };
 
+    // Where an entry sits in the broad phase.
+    enum class Place : std::uint8_t { none, cells, moving_cells, roaming, oversize };
+
     struct Entry {
         Collider* collider;
         std::uint64_t serial;
         GameObject* object;
         Rigidbody* body;
+        std::int32_t body_slot;  // in `bodies`, -1 when none (or not yet joined)
         bool trigger;
         bool kinematic;  // its body is kinematic
+        bool moved;      // shape, flags or body changed since the pairs were last measured
+        bool remeasure;  // mark_moved: measure again at the next rebuild
+        Place place;
+        glm::ivec3 lo{0}, hi{0};  // moving_cells: the cells it is in
         Shape shape;
         Aabb box;
+    };
+
+    // What a body's collider was measured from: the local pose of its object
+    // and of every parent up to the root, and the collider's own centre and
+    // size.  Any difference means a new shape.
+    struct Link {
+        const GameObject* object;
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    static constexpr int kMaxLinks = 8;
+    struct PoseKey {
+        std::array<Link, kMaxLinks> links;
+        int depth = -1;  // -1: never measured, or too deep to remember
+        glm::vec3 center{0.0f}, size{0.0f};
+    };
+
+    struct BodySlot {
+        Rigidbody* body;
+        bool woken;                           // something near it changed: integrate even at rest
+        std::vector<std::uint32_t> entries;   // its colliders, as of the last rebuild
     };
 
     struct Pair {
@@ -417,35 +480,47 @@ struct Physics::Impl {
     };
 
     World& world;
-    std::vector<Registered> order;                          // registration order; stale slots until sync
+    std::vector<Registered> order;                          // registration order; stale slots until rebuild
     std::unordered_map<const Collider*, std::uint64_t> live;  // registered colliders
     std::uint64_t next_serial = 0;
-    bool dirty = true;    // added or removed since the last sync
+    bool dirty = true;    // colliders or bodies came or went, or were marked, since the last rebuild
     bool removed = false;  // `order` holds stale slots
+    std::vector<BodySlot> bodies;  // joined rigid bodies, in joining order
+    bool any_dynamic = true;       // some joined body is not kinematic (as of the step's start)
 
-    std::vector<Entry> entries;  // as of the last sync, in registration order
+    std::vector<Entry> entries;  // as of the last rebuild, in registration order
+    std::vector<PoseKey> keys;   // parallel to entries; used for entries with a body
     std::vector<Pair> touching;  // pairs overlapping after the last step, sorted by key
 
-    // The grid over the occupied extent.
+    // The grid over the extent occupied at the last rebuild.
     glm::vec3 grid_min{0.0f}, grid_max{0.0f};
     float cell = 1.0f;
     glm::ivec3 dims{0};
     // A spatial hash: every cell maps to one of `buckets` (a power of two,
     // about four times the cell entries), so the table grows with the colliders,
     // not with the extent.  Cells sharing a bucket only cost extra exact tests.
+    // Static colliders sit in a packed table built at the rebuild; colliders
+    // with a body sit in small per-bucket lists they move between.
     std::size_t buckets = 0;
-    std::size_t occupied = 0;            // cell entries in all
+    std::size_t occupied = 0;            // static cell entries in all
     std::vector<std::uint32_t> starts;   // items of bucket b: starts[b] .. starts[b+1]
     std::vector<std::uint32_t> items;    // entry indices
-    std::vector<std::uint32_t> oversize; // entries too large (or not finite) for the grid
+    std::size_t moving_mask = 0;         // moving bucket count - 1
+    std::size_t moving_occupied = 0;     // cell entries of bodies' colliders
+    std::vector<std::vector<std::uint32_t>> moving;  // bodies' colliders by bucket
+    std::vector<std::uint32_t> oversize; // static entries too large (or not finite) for the grid
+    std::vector<std::uint32_t> roaming;  // bodies' colliders outside the grid (or too large for it)
     std::vector<std::uint32_t> bodied;   // entries attached to a rigid body
-    // Entries of bodies that moved after the grid was built: their shapes are
-    // fresh, their cells are not, so every query tests them as well.
-    std::vector<std::uint32_t> loose;
-    // Scratch kept between rebuilds.
+    std::vector<std::uint32_t> changed;  // entries with `moved` set
+    // Scratch kept between steps and rebuilds, so that a step allocates nothing.
     std::vector<std::pair<glm::ivec3, glm::ivec3>> ranges;
-    std::vector<std::uint32_t> gridded, fill;
+    std::vector<std::uint32_t> gridded, fill, near;
     std::vector<float> extents;
+    std::vector<Entry> old_entries;
+    std::vector<PoseKey> old_keys;
+    std::unordered_map<const Rigidbody*, std::int32_t> body_slots;
+    std::vector<Shape> own, obstacles;
+    std::vector<Pair> now, exits, enters;
 
     // Per-query visit marks, so an entry in several cells is tested once.
     mutable std::vector<std::uint32_t> marks;
@@ -456,10 +531,14 @@ struct Physics::Impl {
         return it != live.end() && it->second == serial;
     }
 
-    const Entry* entry_by_serial(std::uint64_t serial) const {
+    std::int32_t index_by_serial(std::uint64_t serial) const {
         auto it = std::lower_bound(entries.begin(), entries.end(), serial,
                                    [](const Entry& e, std::uint64_t s) { return e.serial < s; });
-        return it != entries.end() && it->serial == serial ? &*it : nullptr;
+        return it != entries.end() && it->serial == serial ? static_cast<std::int32_t>(it - entries.begin()) : -1;
+    }
+    const Entry* entry_by_serial(std::uint64_t serial) const {
+        std::int32_t i = index_by_serial(serial);
+        return i < 0 ? nullptr : &entries[static_cast<std::size_t>(i)];
     }
 
     std::uint32_t next_mark() const {
@@ -480,20 +559,42 @@ struct Physics::Impl {
         return c;
     }
 
-    std::size_t bucket_of(const glm::ivec3& c) const {
+    static std::size_t hash(const glm::ivec3& c) {
         auto h = static_cast<std::uint32_t>(c.x) * 73856093u ^ static_cast<std::uint32_t>(c.y) * 19349663u ^
                  static_cast<std::uint32_t>(c.z) * 83492791u;
-        return static_cast<std::size_t>(h) & (buckets - 1);
+        return static_cast<std::size_t>(h);
+    }
+    std::size_t bucket_of(const glm::ivec3& c) const { return hash(c) & (buckets - 1); }
+
+    // Calls f(cell) for every cell of the inclusive range.
+    template <class F>
+    static void each_cell(const glm::ivec3& lo, const glm::ivec3& hi, F&& f) {
+        for (int z = lo.z; z <= hi.z; ++z)
+            for (int y = lo.y; y <= hi.y; ++y)
+                for (int x = lo.x; x <= hi.x; ++x) f(glm::ivec3(x, y, z));
     }
 
-    // The entries of one cell (and of the cells sharing its bucket): [first, last) in items.
-    std::pair<std::uint32_t, std::uint32_t> cell_items(const glm::ivec3& c) const {
-        std::size_t b = bucket_of(c);
-        return {starts[b], starts[b + 1]};
+    bool inside_grid(const Aabb& b) const {
+        if (dims.x == 0 || !finite(b.min) || !finite(b.max)) return false;
+        for (int i = 0; i < 3; ++i)
+            if (b.min[i] < grid_min[i] || b.max[i] > grid_max[i]) return false;
+        return true;
     }
 
+    void rebuild(bool remeasure_all);
     void build_grid();
-    void rebuild();
+    void place_moving(std::uint32_t i);
+    void unplace_moving(std::uint32_t i);
+    void touch(std::uint32_t i) {
+        if (entries[i].moved) return;
+        entries[i].moved = true;
+        changed.push_back(i);
+    }
+    void measure(std::uint32_t i);
+    bool pose_unchanged(std::uint32_t i) const;
+    bool parents_unchanged(std::uint32_t i) const;
+    void refresh_body_entries(std::uint32_t slot);
+    void wake_near(std::uint32_t i);
 
     // Calls f(entry index) once for every entry whose cells meet `box`
     // (a superset of those whose bounds meet it).
@@ -506,23 +607,29 @@ struct Physics::Impl {
             f(i);
         };
         for (std::uint32_t i : oversize) visit(i);
-        for (std::uint32_t i : loose) visit(i);
-        if (occupied == 0) return;
+        for (std::uint32_t i : roaming) visit(i);
+        if (occupied + moving_occupied == 0) return;
         for (int i = 0; i < 3; ++i)
             if (box.max[i] < grid_min[i] || box.min[i] > grid_max[i] || !(box.min[i] <= box.max[i])) return;
         glm::ivec3 lo = cell_of(box.min), hi = cell_of(box.max);
         std::uint64_t cells = static_cast<std::uint64_t>(hi.x - lo.x + 1) * static_cast<std::uint64_t>(hi.y - lo.y + 1) *
                               static_cast<std::uint64_t>(hi.z - lo.z + 1);
-        if (cells > std::max<std::size_t>(occupied, 64)) {  // a region larger than what is occupied: every entry
+        if (cells > std::max<std::size_t>(occupied + moving_occupied, 64)) {  // larger than what is occupied: every entry
             for (std::uint32_t i = 0; i < entries.size(); ++i) visit(i);
             return;
         }
-        for (int z = lo.z; z <= hi.z; ++z)
-            for (int y = lo.y; y <= hi.y; ++y)
-                for (int x = lo.x; x <= hi.x; ++x) {
-                    auto [first, last] = cell_items({x, y, z});
-                    for (std::uint32_t k = first; k < last; ++k) visit(items[k]);
-                }
+        each_cell(lo, hi, [&](const glm::ivec3& c) { visit_cell(c, visit); });
+    }
+
+    template <class V>
+    void visit_cell(const glm::ivec3& c, V& visit) const {
+        std::size_t h = hash(c);
+        if (occupied) {
+            std::size_t b = h & (buckets - 1);
+            for (std::uint32_t k = starts[b], last = starts[b + 1]; k < last; ++k) visit(items[k]);
+        }
+        if (moving_occupied)
+            for (std::uint32_t i : moving[h & moving_mask]) visit(i);
     }
 
     // Walks the cells the ray crosses within [0, max_distance], nearest
@@ -538,9 +645,9 @@ struct Physics::Impl {
             wanted = f(i);
         };
         for (std::uint32_t i : oversize) visit(i);
-        for (std::uint32_t i : loose) visit(i);
-        if (occupied == 0) return;
-        // Clip the ray to the occupied extent: even an endless ray ends there.
+        for (std::uint32_t i : roaming) visit(i);
+        if (occupied + moving_occupied == 0) return;
+        // Clip the ray to the grid's extent: even an endless ray ends there.
         float t0 = 0.0f, t1 = max_distance;
         for (int i = 0; i < 3; ++i) {
             if (std::fabs(d[i]) < 1e-12f) {
@@ -568,8 +675,7 @@ struct Physics::Impl {
             delta[i] = cell / std::fabs(d[i]);
         }
         for (;;) {
-            auto [first, last] = cell_items(c);
-            for (std::uint32_t k = first; k < last; ++k) visit(items[k]);
+            visit_cell(c, visit);
             int axis = next.x < next.y ? (next.x < next.z ? 0 : 2) : (next.y < next.z ? 1 : 2);
             float leave = next[axis];
             if (leave >= t1 || wanted <= leave) return;
@@ -579,121 +685,300 @@ struct Physics::Impl {
         }
     }
 
-    bool integrate(Rigidbody& body, float dt, const glm::vec3& gravity);
-    void refresh(const std::vector<Rigidbody*>& moved);
+    bool integrate(BodySlot& slot, float dt, const glm::vec3& gravity);
     void update_contacts();
     void deliver(const Pair& p, int kind);
-    void cast(const Ray& ray, float max_distance, std::uint32_t mask, bool hit_triggers, bool nearest,
-              std::vector<RaycastHit>& out) const;
+    template <class Hit>
+    void cast(const Ray& ray, float max_distance, std::uint32_t mask, bool hit_triggers, Hit&& hit) const;
 };
 
-void Physics::Impl::rebuild() {
+// The shape of a body's collider from its live pose, remembering what it was
+// measured from.
+void Physics::Impl::measure(std::uint32_t i) {
+    Entry& e = entries[i];
+    e.shape = shape_of(*e.collider, e.shape.kind);
+    e.box = bounds(e.shape);
+    PoseKey& k = keys[i];
+    k.depth = 0;
+    for (const GameObject* o = e.object; o; o = o->parent()) {
+        if (k.depth == kMaxLinks) {
+            k.depth = -1;  // too deep to remember: measured at every step
+            break;
+        }
+        k.links[static_cast<std::size_t>(k.depth++)] = {o, o->local_position, o->local_rotation, o->local_scale};
+    }
+    if (e.shape.kind == Shape::box) {
+        auto& b = static_cast<const BoxCollider&>(*e.collider);
+        k.center = b.center;
+        k.size = b.size;
+    } else if (e.shape.kind == Shape::sphere) {
+        auto& s = static_cast<const SphereCollider&>(*e.collider);
+        k.center = s.center;
+        k.size = glm::vec3(s.radius);
+    } else {
+        k.depth = -1;  // other kinds: their bounds are asked at every step
+    }
+}
+
+bool Physics::Impl::pose_unchanged(std::uint32_t i) const {
+    const Entry& e = entries[i];
+    const PoseKey& k = keys[i];
+    if (k.depth < 0) return false;
+    const GameObject* o = e.object;
+    for (int d = 0; d < k.depth; ++d, o = o->parent()) {
+        const Link& l = k.links[static_cast<std::size_t>(d)];
+        if (o != l.object || o->local_position != l.position || o->local_rotation != l.rotation ||
+            o->local_scale != l.scale)
+            return false;
+    }
+    if (o) return false;  // a new parent further up
+    if (e.shape.kind == Shape::box) {
+        auto& b = static_cast<const BoxCollider&>(*e.collider);
+        return b.center == k.center && b.size == k.size;
+    }
+    auto& s = static_cast<const SphereCollider&>(*e.collider);
+    return s.center == k.center && s.radius == k.size.x;
+}
+
+// The same chain of parents as when last measured (poses aside).
+bool Physics::Impl::parents_unchanged(std::uint32_t i) const {
+    const PoseKey& k = keys[i];
+    if (k.depth < 0) return true;  // not remembered: looked at by the attached body itself
+    const GameObject* o = entries[i].object;
+    for (int d = 0; d < k.depth; ++d, o = o->parent())
+        if (o != k.links[static_cast<std::size_t>(d)].object) return false;
+    return o == nullptr;
+}
+
+void Physics::Impl::place_moving(std::uint32_t i) {
+    Entry& e = entries[i];
+    constexpr std::uint64_t kMaxCellsPerEntry = 256;
+    if (inside_grid(e.box)) {
+        glm::ivec3 lo = cell_of(e.box.min), hi = cell_of(e.box.max);
+        std::uint64_t n = static_cast<std::uint64_t>(hi.x - lo.x + 1) * static_cast<std::uint64_t>(hi.y - lo.y + 1) *
+                          static_cast<std::uint64_t>(hi.z - lo.z + 1);
+        if (n <= kMaxCellsPerEntry) {
+            if (e.place == Place::moving_cells && lo == e.lo && hi == e.hi) return;  // same cells
+            unplace_moving(i);
+            e.place = Place::moving_cells;
+            e.lo = lo;
+            e.hi = hi;
+            each_cell(lo, hi, [&](const glm::ivec3& c) { moving[hash(c) & moving_mask].push_back(i); });
+            moving_occupied += static_cast<std::size_t>(n);
+            return;
+        }
+    }
+    if (e.place == Place::roaming) return;
+    unplace_moving(i);
+    e.place = Place::roaming;
+    roaming.push_back(i);
+}
+
+void Physics::Impl::unplace_moving(std::uint32_t i) {
+    Entry& e = entries[i];
+    if (e.place == Place::moving_cells) {
+        each_cell(e.lo, e.hi, [&](const glm::ivec3& c) {
+            auto& list = moving[hash(c) & moving_mask];
+            auto it = std::find(list.begin(), list.end(), i);
+            if (it != list.end()) {
+                *it = list.back();
+                list.pop_back();
+            }
+            --moving_occupied;
+        });
+    } else if (e.place == Place::roaming) {
+        auto it = std::find(roaming.begin(), roaming.end(), i);
+        if (it != roaming.end()) roaming.erase(it);
+    }
+    e.place = Place::none;
+}
+
+// Something changed at entry i: the resting bodies around it (and its own)
+// are integrated at the next chance, so that they are pushed out again.
+void Physics::Impl::wake_near(std::uint32_t i) {
+    if (entries[i].body_slot >= 0) bodies[static_cast<std::size_t>(entries[i].body_slot)].woken = true;
+    if (!any_dynamic) return;  // only kinematic bodies: nobody to push
+    for_each_near(grown(entries[i].box, kCandidateMargin), [&](std::uint32_t j) {
+        const Entry& e = entries[j];
+        if (e.body_slot >= 0 && !e.kinematic) bodies[static_cast<std::size_t>(e.body_slot)].woken = true;
+    });
+}
+
+// New shapes for the colliders of one body whose pose changed.
+void Physics::Impl::refresh_body_entries(std::uint32_t slot) {
+    for (std::uint32_t i : bodies[slot].entries) {
+        if (pose_unchanged(i)) continue;
+        measure(i);
+        place_moving(i);
+        touch(i);
+        wake_near(i);
+    }
+}
+
+void Physics::Impl::rebuild(bool remeasure_all) {
     // Drop the slots of colliders that left (or registered again since).
     if (removed) std::erase_if(order, [&](const Registered& r) { return !registered(r.collider, r.serial); });
     removed = false;
+    old_entries.swap(entries);
+    old_keys.swap(keys);
     entries.clear();
+    keys.clear();
     entries.reserve(order.size());
+    keys.reserve(order.size());
     bodied.clear();
-    loose.clear();
+    changed.clear();
+    body_slots.clear();
+    for (std::size_t s = 0; s < bodies.size(); ++s) {
+        body_slots.emplace(bodies[s].body, static_cast<std::int32_t>(s));
+        bodies[s].entries.clear();
+    }
+    std::size_t k = 0;  // walks old_entries, also in serial order
     for (const Registered& r : order) {
         Collider* c = r.collider;
         if (!c->active_and_enabled()) continue;
+        while (k < old_entries.size() && old_entries[k].serial < r.serial) ++k;
+        const Entry* old = k < old_entries.size() && old_entries[k].serial == r.serial ? &old_entries[k] : nullptr;
+        const auto i = static_cast<std::uint32_t>(entries.size());
         Entry e;
         e.collider = c;
         e.serial = r.serial;
         e.object = &c->object();
         e.body = c->attached_body();
+        auto slot = e.body ? body_slots.find(e.body) : body_slots.end();
+        e.body_slot = slot != body_slots.end() ? slot->second : -1;
         e.trigger = c->is_trigger;
         e.kinematic = e.body && e.body->is_kinematic;
-        e.shape = shape_of(*c, r.kind);
-        e.box = bounds(e.shape);
-        if (e.body) bodied.push_back(static_cast<std::uint32_t>(entries.size()));
+        e.remeasure = false;
+        e.place = Place::none;
+        e.shape.kind = r.kind;
+        bool same = old && old->body == e.body && old->trigger == e.trigger && old->kinematic == e.kinematic;
+        e.moved = !same || old->moved;
         entries.push_back(e);
+        keys.push_back(old ? old_keys[k] : PoseKey{});
+        Entry& n = entries.back();
+        if (old && !remeasure_all && !old->remeasure && (e.body || !old->body)) {
+            n.shape = old->shape;
+            n.box = old->box;
+        } else {
+            measure(i);
+            if (old && (n.box.min != old->box.min || n.box.max != old->box.max || n.shape.center != old->shape.center ||
+                        n.shape.axes != old->shape.axes || n.shape.half != old->shape.half ||
+                        n.shape.radius != old->shape.radius))
+                n.moved = true;
+        }
+        if (n.moved) changed.push_back(i);
+        if (e.body) {
+            bodied.push_back(i);
+            if (e.body_slot >= 0) bodies[static_cast<std::size_t>(e.body_slot)].entries.push_back(i);
+        }
     }
+    old_entries.clear();
+    old_keys.clear();
     marks.assign(entries.size(), 0u);
     mark = 0;
     build_grid();
     dirty = false;
+    for (std::uint32_t i : changed) wake_near(i);
 }
 
 void Physics::Impl::build_grid() {
     items.clear();
     oversize.clear();
+    roaming.clear();
     gridded.clear();
     extents.clear();
+    for (auto& list : moving) list.clear();
     occupied = 0;
+    moving_occupied = 0;
     buckets = 0;
+    dims = glm::ivec3(0);
     Aabb all{glm::vec3(kInf), glm::vec3(-kInf)};
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         const Aabb& b = entries[i].box;
-        if (!finite(b.min) || !finite(b.max)) {
-            oversize.push_back(i);
-            continue;
-        }
-        gridded.push_back(i);
+        if (!finite(b.min) || !finite(b.max)) continue;
         all = merged(all, b);
         glm::vec3 e = b.max - b.min;
         extents.push_back(std::max({e.x, e.y, e.z}));
     }
-    if (gridded.empty()) return;
+    if (!extents.empty()) {
+        // Cells about twice the usual collider, but never more than 1024 along
+        // an axis of the occupied extent (an endless ray walks at most that far).
+        auto mid = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
+        std::nth_element(extents.begin(), mid, extents.end());
+        glm::vec3 span = all.max - all.min;
+        cell = std::max(2.0f * *mid, 0.25f);
+        cell = std::max({cell, span.x / 1024.0f, span.y / 1024.0f, span.z / 1024.0f});
+        grid_min = all.min;
+        grid_max = all.max;
+        for (int i = 0; i < 3; ++i) dims[i] = std::max(1, static_cast<int>(std::ceil(span[i] / cell)) + 1);
+    }
 
-    // Cells about twice the usual collider, but never more than 1024 along an
-    // axis of the occupied extent (an endless ray walks at most that far).
-    auto mid = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
-    std::nth_element(extents.begin(), mid, extents.end());
-    glm::vec3 span = all.max - all.min;
-    cell = std::max(2.0f * *mid, 0.25f);
-    cell = std::max({cell, span.x / 1024.0f, span.y / 1024.0f, span.z / 1024.0f});
-    grid_min = all.min;
-    grid_max = all.max;
-    for (int i = 0; i < 3; ++i) dims[i] = std::max(1, static_cast<int>(std::ceil(span[i] / cell)) + 1);
-
-    // Colliders covering many cells are tested by every query instead.
+    // Static colliders covering many cells are tested by every query instead.
     constexpr std::uint64_t kMaxCellsPerEntry = 256;
     ranges.resize(entries.size());
-    std::erase_if(gridded, [&](std::uint32_t i) {
-        glm::ivec3 lo = cell_of(entries[i].box.min), hi = cell_of(entries[i].box.max);
+    std::size_t moving_cells = 0;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        if (!inside_grid(e.box)) {
+            if (e.body) {
+                e.place = Place::roaming;
+                roaming.push_back(i);
+            } else {
+                e.place = Place::oversize;
+                oversize.push_back(i);
+            }
+            continue;
+        }
+        glm::ivec3 lo = cell_of(e.box.min), hi = cell_of(e.box.max);
         std::uint64_t n = static_cast<std::uint64_t>(hi.x - lo.x + 1) * static_cast<std::uint64_t>(hi.y - lo.y + 1) *
                           static_cast<std::uint64_t>(hi.z - lo.z + 1);
         if (n > kMaxCellsPerEntry) {
-            oversize.push_back(i);
-            return true;
+            e.place = e.body ? Place::roaming : Place::oversize;
+            (e.body ? roaming : oversize).push_back(i);
+            continue;
         }
+        if (e.body) {
+            moving_cells += static_cast<std::size_t>(n);
+            continue;  // placed below, once the moving table is sized
+        }
+        e.place = Place::cells;
         ranges[i] = {lo, hi};
+        gridded.push_back(i);
         occupied += static_cast<std::size_t>(n);
-        return false;
-    });
-    std::sort(oversize.begin(), oversize.end());
-    if (gridded.empty()) return;
+    }
 
-    auto each_cell = [&](std::uint32_t i, auto&& f) {
-        auto [lo, hi] = ranges[i];
-        for (int z = lo.z; z <= hi.z; ++z)
-            for (int y = lo.y; y <= hi.y; ++y)
-                for (int x = lo.x; x <= hi.x; ++x) f(glm::ivec3(x, y, z));
-    };
+    // Bodies' colliders: per-bucket lists, a few times as many as their cells.
+    std::size_t want = std::bit_ceil(std::max<std::size_t>(64, moving_cells * 4));
+    if (moving.size() < want) moving.resize(want);
+    moving_mask = want - 1;
+    for (std::uint32_t i : bodied)
+        if (entries[i].place == Place::none) place_moving(i);
+
+    if (gridded.empty()) return;
     // Counting sort into the buckets (entry order kept within each).
     buckets = std::bit_ceil(std::max<std::size_t>(64, occupied * 4));
     starts.assign(buckets + 1, 0u);
-    for (std::uint32_t i : gridded) each_cell(i, [&](const glm::ivec3& c) { ++starts[bucket_of(c) + 1]; });
-    for (std::size_t k = 1; k <= buckets; ++k) starts[k] += starts[k - 1];
+    for (std::uint32_t i : gridded)
+        each_cell(ranges[i].first, ranges[i].second, [&](const glm::ivec3& c) { ++starts[bucket_of(c) + 1]; });
+    for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
     items.resize(occupied);
     fill.assign(starts.begin(), starts.end() - 1);
-    for (std::uint32_t i : gridded) each_cell(i, [&](const glm::ivec3& c) { items[fill[bucket_of(c)]++] = i; });
+    for (std::uint32_t i : gridded)
+        each_cell(ranges[i].first, ranges[i].second, [&](const glm::ivec3& c) { items[fill[bucket_of(c)]++] = i; });
 }
 
-void Physics::Impl::cast(const Ray& ray, float max_distance, std::uint32_t mask, bool hit_triggers, bool nearest,
-                         std::vector<RaycastHit>& out) const {
+// Calls hit(RaycastHit, serial) for every hit within reach; hit returns the
+// distance beyond which nothing more is wanted.
+template <class Hit>
+void Physics::Impl::cast(const Ray& ray, float max_distance, std::uint32_t mask, bool hit_triggers, Hit&& hit) const {
     float len = glm::length(ray.direction);
     if (!(len > 1e-12f) || !std::isfinite(len) || !finite(ray.origin) || !(max_distance >= 0.0f)) return;
     glm::vec3 dir = ray.direction / len;
     Ray unit_ray{ray.origin, dir};
-    std::vector<std::pair<RaycastHit, std::uint64_t>> hits;
-    float best = max_distance;
+    float limit = max_distance;
     walk_ray(ray.origin, dir, max_distance, [&](std::uint32_t i) -> float {
         const Entry& e = entries[i];
-        if (e.trigger && !hit_triggers) return nearest ? best : kInf;
-        float limit = nearest ? best : max_distance;
+        if (e.trigger && !hit_triggers) return limit;
         std::optional<RaycastHit> h;
         if (e.shape.kind == Shape::other) {
             h = e.collider->raycast(unit_ray, limit);
@@ -707,31 +992,15 @@ void Physics::Impl::cast(const Ray& ray, float max_distance, std::uint32_t mask,
         if (h) {
             h->collider = e.collider;
             h->object = e.object;
-            if (nearest) {
-                if (hits.empty() || h->distance < hits[0].first.distance ||
-                    (h->distance == hits[0].first.distance && e.serial < hits[0].second)) {
-                    hits.assign(1, {*h, e.serial});
-                    best = h->distance;
-                }
-            } else {
-                hits.emplace_back(*h, e.serial);
-            }
+            limit = std::min(limit, hit(*h, e.serial));
         }
-        return nearest ? best : kInf;
+        return limit;
     });
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        return a.first.distance < b.first.distance || (a.first.distance == b.first.distance && a.second < b.second);
-    });
-    for (auto& h : hits) out.push_back(h.first);
 }
 
 // Moves one body through its step; true when it moved.
-bool Physics::Impl::integrate(Rigidbody& body, float dt, const glm::vec3& gravity) {
-    if (body.is_kinematic) {
-        body.pending_force_ = glm::vec3(0.0f);
-        body.pending_velocity_change_ = glm::vec3(0.0f);
-        return false;
-    }
+bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity) {
+    Rigidbody& body = *slot.body;
     float mass = body.mass >= kMinMass ? body.mass : kMinMass;
     glm::vec3 keep = free_axes(body.constraints);
     glm::vec3 v = body.velocity;
@@ -742,27 +1011,27 @@ bool Physics::Impl::integrate(Rigidbody& body, float dt, const glm::vec3& gravit
     v *= keep;
 
     // Its own solid colliders, and the solid colliders it may meet on the way.
-    std::vector<Shape> own;
+    own.clear();
+    obstacles.clear();
     Aabb reach{glm::vec3(kInf), glm::vec3(-kInf)};
-    for (std::uint32_t i : bodied) {
+    for (std::uint32_t i : slot.entries) {
         const Entry& e = entries[i];
-        if (e.body != &body || e.trigger) continue;
-        Shape s = shape_of(*e.collider, e.shape.kind);
-        Aabb b = bounds(s);
-        own.push_back(s);
-        reach = merged(reach, merged(b, Aabb{b.min + v * dt, b.max + v * dt}));
+        if (e.trigger) continue;
+        own.push_back(e.shape);
+        reach = merged(reach, merged(e.box, Aabb{e.box.min + v * dt, e.box.max + v * dt}));
     }
-    std::vector<Shape> obstacles;
     if (!own.empty() && finite(reach.min) && finite(reach.max)) {
+        near.clear();
         for_each_near(grown(reach, kCandidateMargin), [&](std::uint32_t i) {
             const Entry& e = entries[i];
             if (e.trigger || e.body == &body) return;
-            obstacles.push_back(shape_of(*e.collider, e.shape.kind));
+            near.push_back(i);
         });
+        std::sort(near.begin(), near.end());  // in registration order, however the grid holds them
+        for (std::uint32_t i : near) obstacles.push_back(entries[i].shape);
     }
 
     GameObject& obj = body.object();
-    glm::vec3 start = obj.position();
     glm::vec3 offset(0.0f);
     float travel = glm::length(v) * dt;
     int n = 1;
@@ -791,43 +1060,36 @@ bool Physics::Impl::integrate(Rigidbody& body, float dt, const glm::vec3& gravit
     }
     body.velocity = v;
     if (offset == glm::vec3(0.0f)) return false;
-    obj.set_position(start + offset);
+    obj.set_position(obj.position() + offset);
     return true;
 }
 
-// Brings the colliders of the bodies that moved up to date: new shapes, and
-// on the loose list; a full rebuild once too many are loose.
-void Physics::Impl::refresh(const std::vector<Rigidbody*>& moved) {
-    constexpr std::size_t kMaxLoose = 64;
-    if (moved.empty()) return;
-    for (std::uint32_t i : bodied) {
-        Entry& e = entries[i];
-        if (std::find(moved.begin(), moved.end(), e.body) == moved.end()) continue;
-        e.shape = shape_of(*e.collider, e.shape.kind);
-        e.box = bounds(e.shape);
-        loose.push_back(i);
-        if (loose.size() > kMaxLoose) {
-            rebuild();
-            return;
-        }
-    }
-}
-
 void Physics::Impl::update_contacts() {
-    std::vector<Pair> now;
-    for (std::uint32_t i : bodied) {
+    now.clear();
+    // Pairs whose sides are both unchanged stand as they stood.
+    for (const Pair& p : touching) {
+        std::int32_t a = index_by_serial(p.a), b = index_by_serial(p.b);
+        if (a < 0 || b < 0) continue;
+        if (!entries[static_cast<std::size_t>(a)].moved && !entries[static_cast<std::size_t>(b)].moved) now.push_back(p);
+    }
+    // The changed ones are measured again against what is around them.
+    for (std::uint32_t i : changed) {
         for_each_near(grown(entries[i].box, kContactMargin), [&](std::uint32_t j) {
-            if (j == i || (entries[j].body && j < i)) return;  // a pair of two bodies is found from the first
+            if (j == i || (entries[j].moved && j < i)) return;  // a pair of two changed ones is found from the first
             const Entry& a = entries[std::min(i, j)];
             const Entry& b = entries[std::max(i, j)];
+            if (!a.body && !b.body) return;
             if (a.object == b.object || (a.body && a.body == b.body)) return;
             bool trigger = a.trigger || b.trigger;
             if (!trigger && !((a.body && !a.kinematic) || (b.body && !b.kinematic))) return;
+            if (!overlap(grown(a.box, trigger ? 0.0f : kContactMargin), b.box)) return;  // bounds apart: shapes too
             Contact c = contact(a.shape, b.shape);
             if (trigger ? c.separation <= 0.0f : c.separation <= kContactMargin)
                 now.push_back({a.serial, b.serial, trigger, c});
         });
     }
+    for (std::uint32_t i : changed) entries[i].moved = false;
+    changed.clear();
     auto by_key = [](const Pair& x, const Pair& y) { return x.key() < y.key(); };
     std::sort(now.begin(), now.end(), by_key);
 
@@ -840,14 +1102,25 @@ void Physics::Impl::update_contacts() {
             return false;
         return (a->trigger || b->trigger) == p.trigger;
     };
-    std::vector<Pair> exits, enters;
+    exits.clear();
+    enters.clear();
     std::set_difference(touching.begin(), touching.end(), now.begin(), now.end(), std::back_inserter(exits), by_key);
     std::set_difference(now.begin(), now.end(), touching.begin(), touching.end(), std::back_inserter(enters), by_key);
-    touching = std::move(now);  // before any handler runs: a collider leaving now drops its pairs from here
+    touching.swap(now);  // before any handler runs: a collider leaving now drops its pairs from here
+    if (exits.empty() && enters.empty()) return;
 
-    for (const Pair& p : exits)
+    // Handlers may end up here again only through a new step, never during
+    // this one; still, deliver from copies so the scratch lists stay ours.
+    std::vector<Pair> out, in;
+    out.swap(exits);
+    in.swap(enters);
+    for (const Pair& p : out)
         if (p.trigger && still_eligible(p)) deliver(p, 0);
-    for (const Pair& p : enters) deliver(p, p.trigger ? 1 : 2);
+    for (const Pair& p : in) deliver(p, p.trigger ? 1 : 2);
+    out.clear();
+    in.clear();
+    if (exits.capacity() < out.capacity()) exits.swap(out);
+    if (enters.capacity() < in.capacity()) enters.swap(in);
 }
 
 // kind 0: trigger exit, 1: trigger enter, 2: collision enter.
@@ -887,6 +1160,7 @@ void Physics::Impl::deliver(const Pair& p, int kind) {
     if (valid()) tell_side(*cb, *ca, -p.contact.normal);
 }
 
+
 // ---- Physics ----
 
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
@@ -914,33 +1188,110 @@ void Physics::remove(Collider& c) {
 
 std::size_t Physics::collider_count() const { return impl_->live.size(); }
 
-void Physics::sync() const { impl_->rebuild(); }
+void Physics::add(Rigidbody& b) {
+    Impl& m = *impl_;
+    for (const auto& s : m.bodies)
+        if (s.body == &b) return;
+    m.bodies.push_back({&b, true, {}});
+    m.dirty = true;
+}
+
+void Physics::remove(Rigidbody& b) {
+    Impl& m = *impl_;
+    auto it = std::find_if(m.bodies.begin(), m.bodies.end(), [&](const Impl::BodySlot& s) { return s.body == &b; });
+    if (it == m.bodies.end()) return;
+    m.bodies.erase(it);
+    m.dirty = true;
+}
+
+std::size_t Physics::body_count() const { return impl_->bodies.size(); }
+
+void Physics::sync() const { impl_->rebuild(true); }
+
+void Physics::mark_moved(Collider& c) {
+    Impl& m = *impl_;
+    auto it = m.live.find(&c);
+    if (it == m.live.end()) return;
+    if (std::int32_t i = m.index_by_serial(it->second); i >= 0) m.entries[static_cast<std::size_t>(i)].remeasure = true;
+    m.dirty = true;
+}
 
 void Physics::step(float dt) {
     Impl& m = *impl_;
-    sync();  // everything where it is now, moved transforms included
+    m.any_dynamic = true;  // while a rebuild wakes what is near the newcomers
+    if (m.dirty) m.rebuild(false);
+    m.any_dynamic = false;
+    for (const auto& slot : m.bodies) m.any_dynamic = m.any_dynamic || !slot.body->is_kinematic;
+    // The colliders of bodies: their flags, their bodies' and their poses,
+    // whatever moved them.
+    for (std::uint32_t i : m.bodied) {
+        Impl::Entry& e = m.entries[i];
+        bool kinematic = e.body->is_kinematic;
+        bool trigger = e.collider->is_trigger;
+        bool same_pose = m.pose_unchanged(i);
+        if (kinematic == e.kinematic && trigger == e.trigger && same_pose) continue;
+        e.kinematic = kinematic;
+        e.trigger = trigger;
+        if (!same_pose) {
+            // Re-parented under another body (or none): worked out again below.
+            if ((!m.parents_unchanged(i) || m.keys[i].depth < 0) && e.collider->attached_body() != e.body)
+                m.dirty = true;
+            m.measure(i);
+            m.place_moving(i);
+        }
+        m.touch(i);
+        m.wake_near(i);
+    }
+    if (m.dirty) m.rebuild(false);
     if (dt > 0.0f) {
-        std::vector<Rigidbody*> moved;
-        for (GameObject* o : m.world.objects())
-            if (o->active_in_scene())
-                if (Rigidbody* b = body_on(*o); b && m.integrate(*b, dt, gravity)) moved.push_back(b);
-        m.refresh(moved);
+        for (std::size_t s = 0; s < m.bodies.size(); ++s) {
+            Impl::BodySlot& slot = m.bodies[s];
+            Rigidbody& b = *slot.body;
+            if (!b.object().active_in_scene()) continue;
+            if (b.is_kinematic) {
+                b.pending_force_ = glm::vec3(0.0f);
+                b.pending_velocity_change_ = glm::vec3(0.0f);
+                continue;
+            }
+            bool resting = !b.use_gravity && b.velocity == glm::vec3(0.0f) && b.pending_force_ == glm::vec3(0.0f) &&
+                           b.pending_velocity_change_ == glm::vec3(0.0f);
+            if (resting && !slot.woken) continue;
+            slot.woken = false;
+            if (m.integrate(slot, dt, gravity)) m.refresh_body_entries(static_cast<std::uint32_t>(s));
+        }
     }
     m.update_contacts();
 }
 
 std::optional<RaycastHit> Physics::raycast(const Ray& ray, float max_distance, std::uint32_t layer_mask) const {
-    if (impl_->dirty) sync();
-    std::vector<RaycastHit> out;
-    impl_->cast(ray, max_distance, layer_mask, queries_hit_triggers, true, out);
-    if (out.empty()) return std::nullopt;
-    return out.front();
+    Impl& m = *impl_;
+    if (m.dirty) m.rebuild(false);
+    std::optional<RaycastHit> best;
+    std::uint64_t best_serial = 0;
+    m.cast(ray, max_distance, layer_mask, queries_hit_triggers, [&](const RaycastHit& h, std::uint64_t serial) {
+        if (!best || h.distance < best->distance || (h.distance == best->distance && serial < best_serial)) {
+            best = h;
+            best_serial = serial;
+        }
+        return best->distance;
+    });
+    return best;
 }
 
 std::vector<RaycastHit> Physics::raycast_all(const Ray& ray, float max_distance, std::uint32_t layer_mask) const {
-    if (impl_->dirty) sync();
+    Impl& m = *impl_;
+    if (m.dirty) m.rebuild(false);
+    std::vector<std::pair<RaycastHit, std::uint64_t>> hits;
+    m.cast(ray, max_distance, layer_mask, queries_hit_triggers, [&](const RaycastHit& h, std::uint64_t serial) {
+        hits.emplace_back(h, serial);
+        return kInf;
+    });
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+        return a.first.distance < b.first.distance || (a.first.distance == b.first.distance && a.second < b.second);
+    });
     std::vector<RaycastHit> out;
-    impl_->cast(ray, max_distance, layer_mask, queries_hit_triggers, false, out);
+    out.reserve(hits.size());
+    for (auto& h : hits) out.push_back(h.first);
     return out;
 }
 
@@ -988,6 +1339,9 @@ glm::vec3 SphereCollider::closest_point(const glm::vec3& p) const {
 }
 
 // ---- rigid bodies ----
+
+void Rigidbody::awake() { world().physics().add(*this); }
+void Rigidbody::on_destroy() { world().physics().remove(*this); }
 
 void Rigidbody::add_force(const glm::vec3& force, ForceMode mode) {
     forces_.push_back(force);

@@ -109,6 +109,10 @@ public:
     void add_explosion_force(float force, const glm::vec3& center, float radius,
                              float upwards_modifier = 0.0f, ForceMode mode = ForceMode::force);
 
+    // Joins the physics when first created, leaves when destroyed.
+    void awake() override;
+    void on_destroy() override;
+
     struct Explosion {
         float force;
         glm::vec3 center;
@@ -167,9 +171,16 @@ public:
     void add(Collider& c);
     void remove(Collider& c);
     std::size_t collider_count() const;
-    // Rebuilds the broad phase from the colliders' current poses.  Runs at
-    // every step, and before a query when colliders were added or removed.
+    void add(Rigidbody& b);
+    void remove(Rigidbody& b);
+    std::size_t body_count() const;
+    // Rebuilds the broad phase from every collider's current pose and body,
+    // static colliders included.  Steps do this only for colliders with a
+    // rigid body; a static collider is measured when it joins.
     void sync() const;
+    // A static collider was moved (or resized, or re-parented): measure it
+    // again before the next query or step.
+    void mark_moved(Collider& c);
 
 private:
     struct Impl;

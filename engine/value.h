@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace engine {
@@ -22,6 +23,9 @@ std::optional<Value> coerce(const Value& v, ValueKind kind);
 // Plain text for dumps and messages: true/false, decimal digits, the
 // shortest float that reads back the same, the text itself.
 std::string to_text(const Value& v);
+
+// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool valid_utf8(std::string_view s);
 
 template <class T>
 constexpr ValueKind kind_for() {

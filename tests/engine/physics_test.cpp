@@ -1,7 +1,10 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <limits>
 #include <random>
 #include <string>
@@ -13,6 +16,23 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/world.h"
+
+// Every allocation of the test program is counted, so that a test can tell
+// whether a stretch of work allocated at all.
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -243,7 +263,9 @@ TEST(PhysicsRaycast, QueriesSeeCollidersAsOfTheLastStep) {
     EXPECT_TRUE(w.physics().raycast(ray, kInf)) << "moved, but no step yet";
     EXPECT_FALSE(box.raycast(ray, kInf)) << "the collider itself answers from its live pose";
     w.frame();
-    EXPECT_FALSE(w.physics().raycast(ray, kInf));
+    EXPECT_TRUE(w.physics().raycast(ray, kInf)) << "a static collider is measured when it joins, not at each step";
+    w.physics().mark_moved(box);
+    EXPECT_FALSE(w.physics().raycast(ray, kInf)) << "marked as moved: measured again at once";
     // Adding or removing a collider brings queries up to date at once.
     add_box(w, "New", {0, 0, 7});
     EXPECT_EQ(w.physics().collider_count(), 2u);
@@ -671,6 +693,176 @@ TEST(PhysicsEvents, PausedStepMeasuresOverlapsButMovesNothing) {
     w.set_time_scale(1.0f);
     w.frame();
     EXPECT_NEAR(body.velocity.y, 5.0f - 9.81f / 60.0f, 1e-4f) << "the waiting change applies once time runs";
+}
+
+// ---- what a step follows ----
+
+// A kinematic ball out of a trigger zone, then one change that should bring
+// it in: each is noticed by the next step with no help.
+TEST(PhysicsFollow, BodyCollidersAreFollowedWhateverMovesThem) {
+    struct Case {
+        const char* what;
+        void (*change)(GameObject& holder, SphereCollider& ball, GameObject& zone_spot);
+    };
+    const Case cases[] = {
+        {"its object moved", [](GameObject&, SphereCollider& b, GameObject&) { b.object().set_position({0, 0, 0}); }},
+        {"a parent moved", [](GameObject& h, SphereCollider&, GameObject&) { h.local_position = {0, 0, -1}; }},
+        {"a parent turned", [](GameObject& h, SphereCollider&, GameObject&) { h.local_rotation = engine::euler({0, 180, 0}); }},
+        {"a parent mirrored", [](GameObject& h, SphereCollider&, GameObject&) { h.local_scale = {1, 1, -1}; }},
+        {"grown", [](GameObject&, SphereCollider& b, GameObject&) { b.radius = 2.5f; }},
+        {"centre moved", [](GameObject&, SphereCollider& b, GameObject&) { b.center = {0, 0, -3}; }},
+        {"re-parented under another body",
+         [](GameObject&, SphereCollider& b, GameObject& spot) {
+             spot.add<Rigidbody>().is_kinematic = true;
+             b.object().set_parent(&spot, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
+        zone.is_trigger = true;
+        auto& zone_probe = zone.object().add<Probe>();
+        GameObject& spot = w.create("Spot");  // re-parented here, the ball lands in the zone
+        spot.local_position = {0, 0, -2};
+        GameObject& holder = w.create("Holder");
+        holder.local_position = {0, 0, 1};
+        holder.add<Rigidbody>().is_kinematic = true;
+        GameObject& ball_obj = w.create("Ball", &holder);
+        ball_obj.local_position = {0, 0, 2};  // 3 from the zone's centre
+        auto& ball = ball_obj.add<SphereCollider>();
+        ball.radius = 0.5f;
+        w.run_frames(2);
+        ASSERT_TRUE(zone_probe.events.empty());
+        c.change(holder, ball, spot);
+        w.frame();
+        EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Ball"}));
+    }
+}
+
+// No body: measured when it joins, again only when told (or when it joins again).
+TEST(PhysicsFollow, StaticColliderIsMeasuredWhenItJoinsOrWhenTold) {
+    World w;
+    auto& zone = add_box(w, "Zone", {0, 0, 10}, {2, 2, 2});
+    zone.is_trigger = true;
+    auto& zone_probe = zone.object().add<Probe>();
+    auto& ball = add_ball(w, "Ball", {0, 0, 0});
+    ball.object().add<Rigidbody>().is_kinematic = true;
+    w.frame();
+
+    zone.object().local_position = {0, 0, 0};  // onto the ball
+    w.run_frames(2);
+    EXPECT_TRUE(zone_probe.events.empty()) << "a static collider is not expected to move";
+    w.physics().mark_moved(zone);
+    w.frame();
+    EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Ball"}));
+
+    zone.object().local_position = {0, 0, 10};
+    w.physics().sync();  // everything measured again
+    w.frame();
+    EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
+
+    zone.object().local_position = {0, 0, 0};
+    zone.set_enabled(false);
+    zone.set_enabled(true);  // joins again where it is now
+    w.frame();
+    EXPECT_EQ(zone_probe.count("enter"), 2);
+
+    // Its trigger flag too is read when it is measured; a body's collider's
+    // at every step.
+    zone.is_trigger = false;
+    w.physics().mark_moved(zone);
+    w.frame();
+    EXPECT_EQ(zone_probe.count("exit"), 1) << "no longer a trigger: the pair ends silently";
+    ball.is_trigger = true;
+    w.frame();
+    EXPECT_EQ(zone_probe.count("enter"), 3) << "the ball is a trigger now";
+}
+
+TEST(PhysicsFollow, BodiesThatComeAndGoChangeWhatTheirCollidersAre) {
+    World w;
+    auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
+    zone.is_trigger = true;
+    auto& zone_probe = zone.object().add<Probe>();
+    auto& crate = add_box(w, "Crate", {5, 0, 0});
+    w.frame();
+    EXPECT_EQ(w.physics().body_count(), 0u);
+
+    auto& body = crate.object().add<Rigidbody>();
+    body.is_kinematic = true;
+    EXPECT_EQ(w.physics().body_count(), 1u);
+    crate.object().set_position({0, 0, 0});
+    w.frame();
+    EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Crate"})) << "followed once it has a body";
+
+    w.destroy(body);
+    w.run_frames(2);
+    EXPECT_EQ(w.physics().body_count(), 0u);
+    EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Crate"})) << "no body, no pair: ends silently";
+    crate.object().set_position({5, 0, 0});
+    w.frame();
+    EXPECT_FALSE(w.physics().raycast({{5, 0, -5}, {0, 0, 1}}, kInf)) << "static again: no longer followed";
+    EXPECT_EQ(names_of(w.physics().raycast_all({{0, 0, -5}, {0, 0, 1}}, kInf)),
+              (std::vector<std::string>{"Zone", "Crate"}));
+}
+
+// A body at rest (no gravity, no velocity) is left alone until something
+// around it changes; then it is pushed out like any other.
+TEST(PhysicsFollow, RestingBodyIsPushedWhenSomethingMovesIntoIt) {
+    World w;
+    auto& crate = add_box(w, "Crate", {0, 0, 0});
+    auto& body = crate.object().add<Rigidbody>();
+    body.use_gravity = false;
+    auto& pusher = add_box(w, "Pusher", {-3, 0, 0});
+    pusher.object().add<Rigidbody>().is_kinematic = true;
+    auto& probe = crate.object().add<Probe>();
+    w.run_frames(3);
+    EXPECT_EQ(crate.object().position(), glm::vec3(0, 0, 0));
+
+    pusher.object().set_position({-0.7f, 0, 0});  // 0.3 into the crate
+    w.frame();
+    EXPECT_NEAR(crate.object().position().x, 0.3f, 1e-4f);
+    EXPECT_EQ(probe.events, (std::vector<std::string>{"touch Pusher"}));
+    w.run_frames(3);
+    EXPECT_NEAR(crate.object().position().x, 0.3f, 1e-4f) << "at rest again";
+}
+
+// Once the scene has settled into its rhythm (resting items, a walking
+// player, a falling ball bouncing between the same cells), a step allocates
+// nothing.
+TEST(PhysicsFollow, SteadyStepsAllocateNothing) {
+    World w;
+    add_box(w, "Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
+    for (int i = 0; i < 5; ++i) {
+        auto& item = add_box(w, "Item" + std::to_string(i), {-4.0f + 2.0f * i, 0.25f, 3}, glm::vec3(0.5f));
+        auto& rb = item.object().add<Rigidbody>();
+        rb.use_gravity = false;
+        item.object().add<Probe>();
+    }
+    auto& zone = add_box(w, "Zone", {0, 1, 0}, {6, 2, 6});
+    zone.is_trigger = true;
+    auto& player = add_box(w, "Player", {0, 1, -1}, {0.6f, 1.8f, 0.6f});
+    player.object().add<Rigidbody>().is_kinematic = true;
+    auto& dropped = add_ball(w, "Dropped", {6, 2, 6}, 0.25f);
+    dropped.object().add<Rigidbody>();
+
+    // The player walks back and forth inside the zone, across many cells.
+    auto walk = [&](int f) {
+        float z = -1.0f + 0.05f * static_cast<float>(std::abs(f % 80 - 40));
+        player.object().set_position({0, 1, z});
+    };
+    const float dt = 1.0f / 60.0f;
+    for (int f = 0; f < 240; ++f) {
+        walk(f);
+        w.physics().step(dt);
+    }
+    std::size_t before = allocations.load();
+    for (int f = 240; f < 480; ++f) {
+        walk(f);
+        w.physics().step(dt);
+        (void)w.physics().raycast({{0, 1.5f, -8}, {0, 0, 1}}, 8.0f);
+    }
+    EXPECT_EQ(allocations.load() - before, 0u);
 }
 
 // ---- layers ----

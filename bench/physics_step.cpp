@@ -1,0 +1,75 @@
+// One physics step of a room like the gameplay scene's: static walls, props
+// and trigger volumes, items resting with their bodies, and a kinematic
+// player, either standing or walking.  A larger room adds static props only:
+// a step must cost about the same however many of them there are.
+#include <cmath>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/world.h"
+
+namespace {
+
+engine::BoxCollider& box(engine::World& w, const std::string& name, glm::vec3 at, glm::vec3 size) {
+    engine::GameObject& o = w.create(name);
+    o.local_position = at;
+    auto& b = o.add<engine::BoxCollider>();
+    b.size = size;
+    return b;
+}
+
+struct Room {
+    engine::World w;
+    engine::GameObject* player = nullptr;
+
+    explicit Room(int props) {
+        box(w, "Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
+        for (int i = 0; i < 4; ++i) box(w, "Volume", {-8.0f + 5.0f * i, 1, 9}, glm::vec3(2)).is_trigger = true;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> across(-9.0f, 9.0f);
+        float side = 20.0f * std::sqrt(static_cast<float>(std::max(props, 1)) / 10.0f);
+        std::uniform_real_distribution<float> far(-side, side);
+        for (int i = 0; i < props; ++i) {
+            glm::vec3 at = i < 10 ? glm::vec3(across(rng), 0.5f, across(rng)) : glm::vec3(far(rng), 0.5f, far(rng));
+            box(w, "Prop", at, glm::vec3(0.5f)).is_trigger = i % 3 == 0;
+        }
+        for (int i = 0; i < 5; ++i) {
+            auto& item = box(w, "Item", {-2.0f + i, 0.25f, 3}, glm::vec3(0.3f));
+            auto& rb = item.object().add<engine::Rigidbody>();
+            rb.is_kinematic = true;
+            rb.use_gravity = false;
+        }
+        player = &box(w, "Player", {0, 1, 0}, {0.6f, 1.8f, 0.6f}).object();
+        auto& rb = player->add<engine::Rigidbody>();
+        rb.is_kinematic = true;
+        rb.use_gravity = false;
+        w.create("Body", player).add<engine::BoxCollider>().size = {0.5f, 1.6f, 0.5f};
+        auto& reach = w.create("Reach", player).add<engine::BoxCollider>();
+        reach.is_trigger = true;
+        reach.size = {0.6f, 1.8f, 0.6f};
+        w.physics().step(1.0f / 60.0f);
+    }
+};
+
+void BM_StepAtRest(benchmark::State& state) {
+    Room room(static_cast<int>(state.range(0)));
+    for (auto _ : state) room.w.physics().step(1.0f / 60.0f);
+}
+BENCHMARK(BM_StepAtRest)->Arg(20)->Arg(1000);
+
+void BM_StepPlayerWalking(benchmark::State& state) {
+    Room room(static_cast<int>(state.range(0)));
+    int f = 0;
+    for (auto _ : state) {
+        float x = -8.0f + 0.05f * static_cast<float>(f++ % 320);  // across the room, through the volumes
+        room.player->set_position({x, 1, 8.5f});
+        room.w.physics().step(1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_StepPlayerWalking)->Arg(20)->Arg(1000);
+
+}  // namespace

@@ -84,6 +84,17 @@ SphereCollider& add_ball(World& w, const std::string& name, glm::vec3 pos, float
     return s;
 }
 
+// A trigger volume named "Zone" that records what enters and leaves it.
+struct Zone {
+    BoxCollider& box;
+    Probe& probe;
+};
+Zone add_zone(World& w, glm::vec3 pos, glm::vec3 size = glm::vec3(1.0f)) {
+    BoxCollider& box = add_box(w, "Zone", pos, size);
+    box.is_trigger = true;
+    return {box, box.object().add<Probe>()};
+}
+
 void expect_near(const glm::vec3& got, const glm::vec3& want, float tol, const std::string& what) {
     EXPECT_NEAR(got.x, want.x, tol) << what;
     EXPECT_NEAR(got.y, want.y, tol) << what;
@@ -396,9 +407,7 @@ TEST(PhysicsTriggers, BodyMovedByItsTransformEntersAndExits) {
 
 TEST(PhysicsEvents, NothingWithoutARigidBody) {
     World w;
-    auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-    zone.is_trigger = true;
-    auto& zone_probe = zone.object().add<Probe>();
+    auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
     auto& wall = add_box(w, "Wall", {5, 0, 0});
     auto& wall_probe = wall.object().add<Probe>();
     auto& crate = add_box(w, "Crate", {10, 0, 0});
@@ -587,9 +596,7 @@ TEST(PhysicsEvents, ColliderThatLeavesGoesSilentlyAndEntersAgainOnReturn) {
     enum Way { disable_collider, hide_object };
     for (Way way : {disable_collider, hide_object}) {
         World w;
-        auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-        zone.is_trigger = true;
-        auto& zone_probe = zone.object().add<Probe>();
+        auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
         auto& mover = add_ball(w, "Mover", {0, 0, 0});
         mover.object().add<Rigidbody>().is_kinematic = true;
         auto& mover_probe = mover.object().add<Probe>();
@@ -612,9 +619,7 @@ TEST(PhysicsEvents, ColliderThatLeavesGoesSilentlyAndEntersAgainOnReturn) {
     }
     // Destroyed: no exit either, and gone from the queries.
     World w;
-    auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-    zone.is_trigger = true;
-    auto& zone_probe = zone.object().add<Probe>();
+    auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
     auto& mover = add_ball(w, "Mover", {0, 0, 0});
     mover.object().add<Rigidbody>();
     mover.object().get<Rigidbody>()->use_gravity = false;
@@ -673,9 +678,7 @@ TEST(PhysicsEvents, HandlersMayTearDownWhatIsStillToBeTold) {
 
 TEST(PhysicsEvents, PausedStepMeasuresOverlapsButMovesNothing) {
     World w;
-    auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-    zone.is_trigger = true;
-    auto& zone_probe = zone.object().add<Probe>();
+    auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
     auto& falling = add_ball(w, "Falling", {0, 10, 0});
     auto& body = falling.object().add<Rigidbody>();
     body.velocity = {1, 0, 0};
@@ -720,9 +723,7 @@ TEST(PhysicsFollow, BodyCollidersAreFollowedWhateverMovesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World w;
-        auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-        zone.is_trigger = true;
-        auto& zone_probe = zone.object().add<Probe>();
+        auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
         GameObject& spot = w.create("Spot");  // re-parented here, the ball lands in the zone
         spot.local_position = {0, 0, -2};
         GameObject& holder = w.create("Holder");
@@ -743,9 +744,7 @@ TEST(PhysicsFollow, BodyCollidersAreFollowedWhateverMovesThem) {
 // No body: measured when it joins, again only when told (or when it joins again).
 TEST(PhysicsFollow, StaticColliderIsMeasuredWhenItJoinsOrWhenTold) {
     World w;
-    auto& zone = add_box(w, "Zone", {0, 0, 10}, {2, 2, 2});
-    zone.is_trigger = true;
-    auto& zone_probe = zone.object().add<Probe>();
+    auto [zone, zone_probe] = add_zone(w, {0, 0, 10}, {2, 2, 2});
     auto& ball = add_ball(w, "Ball", {0, 0, 0});
     ball.object().add<Rigidbody>().is_kinematic = true;
     w.frame();
@@ -781,9 +780,7 @@ TEST(PhysicsFollow, StaticColliderIsMeasuredWhenItJoinsOrWhenTold) {
 
 TEST(PhysicsFollow, BodiesThatComeAndGoChangeWhatTheirCollidersAre) {
     World w;
-    auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-    zone.is_trigger = true;
-    auto& zone_probe = zone.object().add<Probe>();
+    auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
     auto& crate = add_box(w, "Crate", {5, 0, 0});
     w.frame();
     EXPECT_EQ(w.physics().body_count(), 0u);

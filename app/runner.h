@@ -84,14 +84,20 @@ private:
     engine::GameObject* object(const Command& cmd, std::size_t arg);
     engine::Component* component(const Command& cmd, engine::GameObject& obj, std::size_t arg);
     const engine::FieldInfo* field(const Command& cmd, engine::Component& c, std::size_t arg);
+    // The part of type T on obj; a failure naming `what` when it has none.
     template <class T>
-    T* part(const Command& cmd, engine::GameObject& obj, const char* what);
+    T* part(const Command& cmd, engine::GameObject& obj, const char* what) {
+        if (T* t = obj.get<T>()) return t;
+        fail(cmd, obj.path() + " has no " + what);
+        return nullptr;
+    }
     engine::GameObject* player(const Command& cmd);
     void run_frames(std::uint64_t n);
     void print_dump();
     void check_near(const Command& cmd, double expected, double seen);
 
-    // The commands, one member each (see the table in runner.cpp).
+    // The commands, one member each (see the table in runner.cpp); they live
+    // in a file per group (commands_*.cpp).
     void cmd_wait(const Command& c);
     void cmd_frames(const Command& c);
     void cmd_wait_for_log(const Command& c);

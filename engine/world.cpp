@@ -465,9 +465,19 @@ void World::run_starts() {
     starting_.clear();
 }
 
+namespace {
+// Earliest due first, then posting order.
+bool later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.order > b.order; }
+}  // namespace
+
 void World::drain_posted() {
     {
         std::lock_guard<std::mutex> lock(posted_mutex_);
+        while (!delayed_posts_.empty() && delayed_posts_.front().due <= unscaled_) {
+            std::pop_heap(delayed_posts_.begin(), delayed_posts_.end(), later<Delayed, Delayed>);
+            posted_.push_back(std::move(delayed_posts_.back().fn));
+            delayed_posts_.pop_back();
+        }
         if (posted_.empty()) return;
         draining_.swap(posted_);
     }
@@ -528,9 +538,18 @@ void World::post(std::function<void()> fn) {
     posted_.push_back(std::move(fn));
 }
 
+void World::post_after(double delay, std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    // Due in the frame whose unscaled time first reaches now + delay; a small
+    // slack keeps sums of fixed steps from missing their frame.
+    double due = unscaled_ + (delay > 0.0 ? delay : 0.0) - 1e-9;
+    delayed_posts_.push_back({due, delayed_order_++, std::move(fn)});
+    std::push_heap(delayed_posts_.begin(), delayed_posts_.end(), later<Delayed, Delayed>);
+}
+
 std::size_t World::posted_count() const {
     std::lock_guard<std::mutex> lock(posted_mutex_);
-    return posted_.size();
+    return posted_.size() + delayed_posts_.size();
 }
 
 // ---- scenes ----

@@ -210,7 +210,12 @@ public:
     // The main-loop queue on which platform services post their callbacks
     // (from any thread); drained at step 3 of the next frame.
     void post(std::function<void()> fn);
-    std::size_t posted_count() const;
+    // The same after `delay` seconds of unscaled time (main thread only): a
+    // platform's answer that takes a while, and still arrives while the game
+    // is paused.  Due callbacks join the queue at step 3 in due order (ties
+    // in posting order); a delay of 0 or less means the next frame.
+    void post_after(double delay, std::function<void()> fn);
+    std::size_t posted_count() const;  // waiting callbacks, delayed ones included
     bool in_frame() const { return in_frame_; }
 
     // ---- scenes ----
@@ -252,6 +257,16 @@ public:
     Camera* main_camera() const;
     // Opens nothing: the link is recorded on the device and logged.
     void open_link(const std::string& url);
+
+    // One service of type T for this world, made on first use as T(World&)
+    // (the platform stand-ins: ad SDKs, analytics and the like).  Services
+    // outlive every scene object and go with the world.
+    template <class T>
+    T& service() {
+        std::shared_ptr<void>& slot = services_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
 
     // Runs `fn` (an engine call into a component); an exception becomes an
     // error line naming the object, the component and the message.
@@ -330,6 +345,9 @@ private:
     std::uint64_t version_ = 0;
     mutable std::unordered_map<std::type_index, FindCache> find_cache_;
 
+    // Declared before the objects so that they go after them.
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> updaters_;
     std::vector<Component*> late_updaters_;
@@ -345,6 +363,13 @@ private:
     mutable std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> draining_;
+    struct Delayed {
+        double due;
+        std::uint64_t order;
+        std::function<void()> fn;
+    };
+    std::vector<Delayed> delayed_posts_;  // a heap on (due, order)
+    std::uint64_t delayed_order_ = 0;
 
     SceneRegistry scenes_;
     std::optional<std::size_t> requested_scene_;  // position in scenes_.all()

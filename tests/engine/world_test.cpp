@@ -93,6 +93,24 @@ TEST(MainLoopQueue, DrainsAfterStartsAndBeforeFrameStepsOneAtATime) {
     EXPECT_THAT(j, ElementsAre("posted while draining", "p.update", "p.late_update"));
 }
 
+TEST(MainLoopQueue, DelayedPostsCountUnscaledTimeAndKeepTheirOrder) {
+    engine::World w(enginetest::at_fps(10.0f));
+    Journal j;
+    w.set_time_scale(0.0f);  // a paused game still hears from the platform
+    w.post_after(0.3, [&] { j.push_back("late"); });
+    w.post_after(0.1, [&] { j.push_back("early"); });
+    w.post_after(0.3, [&] { j.push_back("late, posted second"); });
+    w.post_after(-1.0, [&] { j.push_back("now"); });
+    EXPECT_EQ(w.posted_count(), 4u);
+    w.frame();
+    EXPECT_THAT(j, ElementsAre("now", "early")) << "in due order; 0.1 s at 10 fps is the first frame";
+    w.frame();
+    EXPECT_THAT(j, ElementsAre("now", "early"));
+    w.frame();
+    EXPECT_THAT(j, ElementsAre("now", "early", "late", "late, posted second"));
+    EXPECT_EQ(w.posted_count(), 0u);
+}
+
 TEST(MainLoopQueue, ThrowingCallbackIsReportedAndTheRestRun) {
     engine::World w;
     int ran = 0;

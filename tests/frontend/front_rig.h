@@ -1,7 +1,6 @@
 #pragma once
 // The front end's tests play the game's own scenes: a world with every scene
 // of the build, opened at one of them, and a few ways to look inside.
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "common/ads_hooks.h"
 #include "common/store.h"
 #include "engine/engine.h"
+#include "nightcycle/night_rig.h"
 #include "scenes/scenes.h"
 
 namespace frontrig {
@@ -23,6 +23,9 @@ using engine::World;
 namespace keys = game::keys;
 using game::read;
 using game::write;
+using nightrig::errors;
+using nightrig::run_until;
+using nightrig::temp_dir;
 
 // A world with the build's scenes and a store in `prefs_file` (in memory
 // when empty); `before` runs before `scene` loads (to store earlier runs'
@@ -73,23 +76,6 @@ inline bool press(World& w, std::string_view path) {
     return b && b->click();
 }
 
-inline std::vector<std::string> errors(World& w) {
-    std::vector<std::string> out;
-    for (auto& l : w.logbook().lines())
-        if (l.error) out.push_back(l.text);
-    return out;
-}
-
-// Runs frames until `done` holds (at most `limit` seconds); false when it never did.
-inline bool run_until(World& w, const std::function<bool()>& done, double limit) {
-    auto frames = static_cast<std::uint64_t>(limit * static_cast<double>(w.fps()));
-    for (std::uint64_t i = 0; i < frames; ++i) {
-        if (done()) return true;
-        w.frame();
-    }
-    return done();
-}
-
 // The game time at which the world first shows `scene`, counted from `from`;
 // a negative number when it did not within `limit` seconds.
 inline double time_until_scene(World& w, std::string_view scene, double from, double limit) {
@@ -114,14 +100,5 @@ public:
     }
     void ShowInterstitial() override {}
 };
-
-// A fresh folder for a store kept in a file.
-inline std::filesystem::path temp_dir(const std::string& name) {
-    const char* base = std::getenv("HV_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") / ("frontend-" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 }  // namespace frontrig

@@ -9,7 +9,6 @@
 
 #include "app/default_script.h"
 #include "app/runner.h"
-#include "common/scene_names.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -37,7 +36,7 @@ int main(int argc, char** argv) {
     app::RunnerOptions opts;
     bool dump = false;
 
-    cli.add_option("--script", script_file, "Script to play (- for standard input); the bundled first night without it")
+    cli.add_option("--script", script_file, "Script to play (- for standard input); the bundled first launch without it")
         ->type_name("FILE");
     cli.add_option("--scene", opts.scene, "Start in this scene instead of the launch scene")->type_name("NAME");
     auto* data = cli.add_option("--data-dir", data_dir, "Where prefs.json and other outputs live")
@@ -79,7 +78,6 @@ int main(int argc, char** argv) {
     if (script_file.empty()) {
         text = std::string(app::default_script());
         name = app::default_script_name;
-        if (opts.scene.empty()) opts.scene = game::scenes::HollowVisitor.name;
     } else if (script_file == "-") {
         name = "<stdin>";
         if (!read_all(std::cin, text)) {

@@ -16,4 +16,8 @@ inline void flush_store(engine::World& w) { w.prefs().flush(); }
 
 inline void load(engine::World& w, const SceneName& s) { w.load_scene(s.name); }
 
+// Adds `coin` to the stored purse and returns the new purse.  The purse stays
+// within the 32-bit range instead of wrapping round.
+std::int32_t add_coins(engine::World& w, std::int32_t coin);
+
 }  // namespace game

@@ -19,20 +19,6 @@ engine::SceneRegistry all_scenes() {
     return r;
 }
 
-// Until the front end fills them, the launch screen, the menu and the
-// cut-scene hold a title label and nothing else.
-namespace {
-void title_only(engine::World& w, const char* title) {
-    auto& canvas = w.create("Canvas");
-    auto& label = w.create("Title", &canvas);
-    label.add<engine::Text>().text = title;
-}
-}  // namespace
-
-void build_launch(engine::World& w) { title_only(w, "Hollow Visitor"); }
-void build_main_menu(engine::World& w) { title_only(w, "Main Menu"); }
-void build_cut_scene(engine::World& w) { title_only(w, "Intro"); }
-
 void build_hollow_visitor(engine::World& w) {
     NightShare night = build_night_share(w);
     build_player_share(w, night);

@@ -8,7 +8,7 @@ namespace game {
 void register_scenes(engine::SceneRegistry& registry);
 engine::SceneRegistry all_scenes();
 
-// The stand-ins of the front end's scenes until it is built.
+// The front end: the launch screen, the main menu and the intro.
 void build_launch(engine::World& w);
 void build_main_menu(engine::World& w);
 void build_cut_scene(engine::World& w);

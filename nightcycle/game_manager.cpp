@@ -1,6 +1,5 @@
 #include "nightcycle/game_manager.h"
 
-#include <limits>
 #include <string>
 
 #include "common/ads_hooks.h"
@@ -16,14 +15,6 @@ engine::StaticReset reset_instance{[] { Game_Manager::instance.reset(); }};
 
 // The knocks go round the first four visitors.
 constexpr std::int32_t KnockingVisitors = 4;
-
-// The purse stays within the 32-bit range instead of wrapping round.
-std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
-    std::int64_t sum = std::int64_t{a} + std::int64_t{b};
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
-}
 }  // namespace
 
 void Game_Manager::awake() {
@@ -87,7 +78,7 @@ engine::Sequence Game_Manager::dayend() {
 // ---- coins ----
 
 void Game_Manager::AddCoins(std::int32_t coin) {
-    write(world(), keys::Coins, saturating_add(read(world(), keys::Coins), coin));
+    add_stored_coins(world(), coin);
     UpdateCoins();
     ShowGemsParticles();
 }
@@ -114,7 +105,13 @@ void Game_Manager::DisableGemParticle() {
 
 void Game_Manager::showrewardedcoins(std::int32_t value) {
     rewardedcount = value;
-    if (AdsService* ads = ads_instance()) ads->ShowRewardedVideo(reward_for(*this, &Game_Manager::getreward));
+    AdsService* ads = ads_instance();
+    if (!ads) return;
+    // The ad was watched even if the night ended meanwhile: the coins still
+    // reach the store (the ads object lives as long as the world does).
+    engine::World& w = world();
+    ads->ShowRewardedVideo(
+        reward_for(*this, &Game_Manager::getreward, [&w, value] { add_stored_coins(w, value); }));
 }
 
 void Game_Manager::getreward() { AddCoins(rewardedcount); }

@@ -146,6 +146,8 @@ TEST(DefaultScript, ReadsWithoutErrors) {
     app::Script s = parse(std::string(app::default_script()));
     EXPECT_TRUE(s.errors.empty()) << app::format_error(s, s.errors.front());
     EXPECT_FALSE(s.commands.empty());
+    // It plays as a player does: through the controls, never by calling methods.
+    for (const app::Command& c : s.commands) EXPECT_NE(c.name, "call") << "line " << c.line;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 //        seats for visitors let in (5..6.5, -4)
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/store.h"
 #include "engine/engine.h"
@@ -62,8 +63,9 @@ GameObject& picture(engine::World& w, const char* name, GameObject& parent) {
     return hidden(o);
 }
 
-void button(engine::World& w, const char* method, GameObject& parent, engine::Component& target) {
-    w.create(method, &parent).add<engine::Button>().bind(target, method);
+void button(engine::World& w, const char* method, GameObject& parent, engine::Component& target,
+            engine::Value arg = {}) {
+    w.create(method, &parent).add<engine::Button>().bind(target, method, std::move(arg));
 }
 
 // A trigger volume two units on a side.
@@ -157,7 +159,7 @@ NightShare build_night_share(engine::World& w) {
     button(w, "restartbtn", pause_panel, gm);
     // Coins for watching an ad, and an ad between rounds; both wait for an
     // ads object.
-    w.create("showrewardedcoins", &pause_panel).add<engine::Button>().bind(gm, "showrewardedcoins", RewardedCoins);
+    button(w, "showrewardedcoins", pause_panel, gm, RewardedCoins);
     button(w, "ShowInterMsg", pause_panel, gm);
     GameObject& fail_panel = hidden(w.create("FailPanel", &canvas));
     gm.FailPanel = fail_panel;

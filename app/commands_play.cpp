@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "app/readouts.h"
 #include "app/runner.h"
 #include "app/runner_text.h"
 #include "engine/engine.h"
@@ -224,8 +225,12 @@ void Runner::print_dump() {
             if (comp->destroyed()) continue;
             out_ << pad << "  - " << comp->type().name << (comp->enabled() ? "" : " (disabled)");
             for (auto& f : comp->type().fields) out_ << ' ' << f.name << '=' << value_text(f.get(*comp));
+            for (auto& r : readouts_of(*comp)) out_ << ' ' << r.name << '=' << value_text(r.get(o, comp.get()));
             out_ << '\n';
         }
+        out_ << pad << "  - " << kTransform;
+        for (auto& r : transform_readouts()) out_ << ' ' << r.name << '=' << value_text(r.get(o, nullptr));
+        out_ << '\n';
         for (const GameObject* k : o.children())
             if (!k->destroyed()) self(self, *k, indent + 1);
     };

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/readouts.h"
 #include "app/runner_text.h"
 #include "engine/engine.h"
 
@@ -54,6 +55,15 @@ std::string pref_of_its_type(const std::vector<Arg>& a) {
     return {};
 }
 
+std::string known_layer(const std::vector<Arg>& a) {
+    static const engine::Layers layers;
+    if (layers.index(a[1].text) >= 0) return {};
+    std::string known;
+    for (int i = 0; i < 32; ++i)
+        if (!layers.name(i).empty()) known += (known.empty() ? "" : ", ") + quote(layers.name(i));
+    return "no layer named " + quote(a[1].text) + " (layers: " + known + ")";
+}
+
 }  // namespace
 
 const std::vector<Runner::Verb>& Runner::verbs() {
@@ -93,6 +103,17 @@ const std::vector<Runner::Verb>& Runner::verbs() {
         {{"expect animation", {ObjArg, Param(Shape::text, "NAME")}}, &Runner::cmd_expect_animation},
         {{"expect log", {TextArg}}, &Runner::cmd_expect_log},
         {{"expect no-log", {TextArg}}, &Runner::cmd_expect_no_log},
+        {{"expect position", {ObjArg, num("X"), num("Y"), num("Z")}}, &Runner::cmd_expect_position},
+        {{"expect rotation", {ObjArg, num("X"), num("Y"), num("Z")}}, &Runner::cmd_expect_rotation},
+        {{"expect local-position", {ObjArg, num("X"), num("Y"), num("Z")}}, &Runner::cmd_expect_local_position},
+        {{"expect local-rotation", {ObjArg, num("X"), num("Y"), num("Z")}}, &Runner::cmd_expect_local_rotation},
+        {{"expect tag", {ObjArg, Param(Shape::text, "TAG")}}, &Runner::cmd_expect_tag},
+        {{"expect layer", {ObjArg, Param(Shape::text, "LAYER")}, 0, known_layer}, &Runner::cmd_expect_layer},
+        {{"expect enabled", {ObjArg, ComponentArg}}, &Runner::cmd_expect_enabled},
+        {{"expect disabled", {ObjArg, ComponentArg}}, &Runner::cmd_expect_disabled},
+        {{"expect gone", {ObjArg}}, &Runner::cmd_expect_gone},
+        {{"expect exists", {ObjArg}}, &Runner::cmd_expect_exists},
+        {{"expect clip", {ObjArg, Param(Shape::text, "NAME")}}, &Runner::cmd_expect_clip},
     };
     return table;
 }
@@ -108,9 +129,9 @@ const Grammar& Runner::grammar() {
 
 // ---- text shared by the commands ----
 
-// Floats match within 1e-6, relative for large numbers.
-bool near(double seen, double expected) {
-    return std::fabs(seen - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+// Floats match within the tolerance, relative for large numbers.
+bool near(double seen, double expected, double tolerance) {
+    return std::fabs(seen - expected) <= tolerance * std::max(1.0, std::fabs(expected));
 }
 
 std::string stamp(double t) {
@@ -391,12 +412,17 @@ void Runner::run_frames(std::uint64_t n) {
 
 // ---- naming objects ----
 
-GameObject* Runner::object(const Command& cmd, std::size_t arg) {
-    const std::string& name = cmd.args[arg].text;
+std::vector<GameObject*> Runner::objects_named(const std::string& name) const {
     std::vector<std::string> parts = split_path(name);
     std::vector<GameObject*> found;
     for (GameObject* o : world_->objects())
         if (ends_with_path(*o, parts)) found.push_back(o);
+    return found;
+}
+
+GameObject* Runner::object(const Command& cmd, std::size_t arg) {
+    const std::string& name = cmd.args[arg].text;
+    std::vector<GameObject*> found = objects_named(name);
     if (found.size() == 1) return found.front();
     if (found.empty())
         script_error(cmd, "no object named " + name);
@@ -416,8 +442,13 @@ engine::Component* Runner::component(const Command& cmd, GameObject& obj, std::s
 const engine::FieldInfo* Runner::field(const Command& cmd, engine::Component& c, std::size_t arg) {
     const std::string& name = cmd.args[arg].text;
     if (auto* f = c.type().field(name)) return f;
+    if (find_readout(readouts_of(c), name)) {
+        script_error(cmd, c.type().name + "." + name + " can be read, not set");
+        return nullptr;
+    }
     std::string fields;
     for (auto& f : c.type().fields) fields += (fields.empty() ? "" : ", ") + f.name;
+    for (auto& r : readouts_of(c)) fields += (fields.empty() ? "" : ", ") + r.name;
     script_error(cmd, c.type().name + " has no value field " + name + " (fields: " +
                           (fields.empty() ? std::string("none") : fields) + ")");
     return nullptr;

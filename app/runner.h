@@ -81,9 +81,15 @@ private:
     bool stopped() const { return stop_ || bad_; }
 
     // Objects named by scripts.
+    std::vector<engine::GameObject*> objects_named(const std::string& name) const;
     engine::GameObject* object(const Command& cmd, std::size_t arg);
     engine::Component* component(const Command& cmd, engine::GameObject& obj, std::size_t arg);
     const engine::FieldInfo* field(const Command& cmd, engine::Component& c, std::size_t arg);
+    // The value field named by the arguments COMPONENT FIELD from `arg` on:
+    // a described field, a readout, or one of the pseudo-component
+    // "Transform"; empty after a script error.
+    std::optional<engine::Value> field_value(const Command& cmd, engine::GameObject& obj, std::size_t arg,
+                                             engine::ValueKind& kind);
     // The part of type T on obj; a failure naming `what` when it has none.
     template <class T>
     T* part(const Command& cmd, engine::GameObject& obj, const char* what) {
@@ -95,6 +101,9 @@ private:
     void run_frames(std::uint64_t n);
     void print_dump();
     void check_near(const Command& cmd, double expected, double seen);
+    // X Y Z from args[1..3] against a position or Euler angles.
+    void check_position(const Command& cmd, const glm::vec3& seen);
+    void check_rotation(const Command& cmd, const glm::quat& seen);
 
     // The commands, one member each (see the table in runner.cpp); they live
     // in a file per group (commands_*.cpp).
@@ -133,6 +142,17 @@ private:
     void cmd_expect_animation(const Command& c);
     void cmd_expect_log(const Command& c);
     void cmd_expect_no_log(const Command& c);
+    void cmd_expect_position(const Command& c);
+    void cmd_expect_rotation(const Command& c);
+    void cmd_expect_local_position(const Command& c);
+    void cmd_expect_local_rotation(const Command& c);
+    void cmd_expect_tag(const Command& c);
+    void cmd_expect_layer(const Command& c);
+    void cmd_expect_enabled(const Command& c);
+    void cmd_expect_disabled(const Command& c);
+    void cmd_expect_gone(const Command& c);
+    void cmd_expect_exists(const Command& c);
+    void cmd_expect_clip(const Command& c);
 
     RunnerOptions options_;
     engine::SceneRegistry scenes_;

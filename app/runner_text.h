@@ -7,8 +7,8 @@
 
 namespace app {
 
-// Floats match within 1e-6, relative for large numbers.
-bool near(double seen, double expected);
+// Floats match within the tolerance (1e-6 unless told), relative for large numbers.
+bool near(double seen, double expected, double tolerance = 1e-6);
 // "[   1.500]": a run time as the log prints it.
 std::string stamp(double t);
 // "an int", "a float", "a bool", "a text"

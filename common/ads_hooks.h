@@ -21,6 +21,19 @@ RewardUserDelegate reward_for(T& target, void (T::*method)()) {
     };
 }
 
+// The same, with what the reward still owes the player once the component is
+// gone: `orphan` runs in its place.
+template <class T>
+RewardUserDelegate reward_for(T& target, void (T::*method)(), RewardUserDelegate orphan) {
+    engine::Ref<T> weak(&target);
+    return [weak, method, orphan = std::move(orphan)] {
+        if (T* t = weak.get())
+            (t->*method)();
+        else if (orphan)
+            orphan();
+    };
+}
+
 class AdsService {
 public:
     virtual ~AdsService() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // The game's thin layer over the engine's preference store and scene loading.
 #include <cstdint>
+#include <limits>
 
 #include "common/scene_names.h"
 #include "common/stored_keys.h"
@@ -14,10 +15,19 @@ inline void write(engine::World& w, const keys::IntKey& k, std::int32_t v) { w.p
 inline void write(engine::World& w, const keys::FloatKey& k, float v) { w.prefs().set_float(k.name, v); }
 inline void flush_store(engine::World& w) { w.prefs().flush(); }
 
-inline void load(engine::World& w, const SceneName& s) { w.load_scene(s.name); }
+// Counters held within the 32-bit range instead of wrapping round.
+inline std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t sum = std::int64_t{a} + std::int64_t{b};
+    return static_cast<std::int32_t>(sum < lo ? lo : sum > hi ? hi : sum);
+}
 
-// Adds `coin` to the stored purse and returns the new purse.  The purse stays
-// within the 32-bit range instead of wrapping round.
-std::int32_t add_coins(engine::World& w, std::int32_t coin);
+// Stored "Coins" += coin (0 when missing), saturating; a negative coin lowers the purse.
+inline void add_stored_coins(engine::World& w, std::int32_t coin) {
+    write(w, keys::Coins, saturating_add(read(w, keys::Coins), coin));
+}
+
+inline void load(engine::World& w, const SceneName& s) { w.load_scene(s.name); }
 
 }  // namespace game

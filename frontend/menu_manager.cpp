@@ -58,7 +58,7 @@ void MenuManager::UpdateCoins() {
 }
 
 void MenuManager::AddCoins(std::int32_t coin) {
-    add_coins(world(), coin);
+    add_stored_coins(world(), coin);
     UpdateCoins();
     ShowGemsParticles();
 }

@@ -122,7 +122,7 @@ void DayNightCycle::ResetCycle() {
 }
 
 void DayNightCycle::IncrementDay() {
-    ++currentDay;
+    currentDay = saturating_add(currentDay, 1);  // stays at the 32-bit limit
     store_counter();
     UpdateDayCounter();
     log(texts::with_number("New day begins! Day: {0}", currentDay));

@@ -78,7 +78,7 @@ engine::Sequence Game_Manager::dayend() {
 // ---- coins ----
 
 void Game_Manager::AddCoins(std::int32_t coin) {
-    add_coins(world(), coin);
+    add_stored_coins(world(), coin);
     UpdateCoins();
     ShowGemsParticles();
 }
@@ -105,7 +105,13 @@ void Game_Manager::DisableGemParticle() {
 
 void Game_Manager::showrewardedcoins(std::int32_t value) {
     rewardedcount = value;
-    if (AdsService* ads = ads_instance()) ads->ShowRewardedVideo(reward_for(*this, &Game_Manager::getreward));
+    AdsService* ads = ads_instance();
+    if (!ads) return;
+    // The ad was watched even if the night ended meanwhile: the coins still
+    // reach the store (the ads object lives as long as the world does).
+    engine::World& w = world();
+    ads->ShowRewardedVideo(
+        reward_for(*this, &Game_Manager::getreward, [&w, value] { add_stored_coins(w, value); }));
 }
 
 void Game_Manager::getreward() { AddCoins(rewardedcount); }

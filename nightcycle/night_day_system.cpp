@@ -98,7 +98,7 @@ void NightDaySystem::StartTransition() {
 }
 
 void NightDaySystem::IncrementDay() {
-    ++currentDay;
+    currentDay = saturating_add(currentDay, 1);  // stays at the 32-bit limit
     store_counter();
     log(texts::with_number("New day begins! Day: {0}", currentDay));
     // The label keeps the old number: the reload shows the new one.

@@ -15,7 +15,10 @@ void FPSPlayerControl::awake() { audioSource = get<engine::AudioSource>(); }
 void FPSPlayerControl::on_enable() {
     // Hiding the gun during a reload ends the reload's sequence before it
     // refills; coming back finishes it, and an empty magazine is refilled.
+    // Switching only the component off leaves the sequence running: it is
+    // stopped here, or it would refill the magazine once more later.
     if (inReload) {
+        stop_sequence(reloadSequence);
         inReload = false;
         armoCount = kMagazine;
     }
@@ -41,7 +44,7 @@ void FPSPlayerControl::update() {
         if (engine::AudioSource* a = audioSource.get()) a->play_one_shot(needReload);
         inReload = true;
         if (engine::AudioSource* a = audioSource.get()) a->play_one_shot(reload);
-        start_sequence(reloading_sequence());
+        reloadSequence = start_sequence(reloading_sequence());
     }
     if (touch.released(kFire)) {
         hide_muzzle();

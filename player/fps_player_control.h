@@ -59,6 +59,7 @@ private:
 
     bool inReload = false;
     std::int32_t armoCount = kMagazine;
+    engine::SequenceId reloadSequence = 0;  // the running reload, if any
     engine::Ref<engine::AudioSource> audioSource;
 };
 

@@ -347,7 +347,7 @@ void PlayerDetection::rewardeddrink() {
     if (currentHunger > 0.5f)
         currentHunger = 1.0f;
     else
-        currentHunger = std::min(1.0f, currentHunger + hungerIncreaseAmount);  // never beyond full
+        currentHunger += hungerIncreaseAmount;  // may go beyond full; the bar shows full meanwhile
     set_shown(drinkanim, true);
 }
 

@@ -10,8 +10,10 @@
 //
 //        door (0, 9)   visitors outside (-1.5..1.5, 12)
 //   fridge (-8, 0)   player (0, 0)   inspection spot (8, 0)
-//        seats for visitors let in (5..7, -4)
+//        seats for visitors let in (5..6.5, -4)
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/store.h"
 #include "engine/engine.h"
@@ -36,6 +38,8 @@ using glm::vec4;
 constexpr int VisitorCount = 4;
 // How long the knock announcement stays up.
 constexpr float KnockTextSeconds = 4.0f;
+// What the pause panel's rewarded ad pays.
+constexpr std::int32_t RewardedCoins = 50;
 
 GameObject& hidden(GameObject& o) {
     o.set_active(false);
@@ -59,8 +63,9 @@ GameObject& picture(engine::World& w, const char* name, GameObject& parent) {
     return hidden(o);
 }
 
-void button(engine::World& w, const char* method, GameObject& parent, engine::Component& target) {
-    w.create(method, &parent).add<engine::Button>().bind(target, method);
+void button(engine::World& w, const char* method, GameObject& parent, engine::Component& target,
+            engine::Value arg = {}) {
+    w.create(method, &parent).add<engine::Button>().bind(target, method, std::move(arg));
 }
 
 // A trigger volume two units on a side.
@@ -134,6 +139,10 @@ NightShare build_night_share(engine::World& w) {
         pm.prefab = w.create_template("prefab", &side);
         pm.position = at(w.create("position", &side), vec3(5.0f + 0.5f * static_cast<float>(i), 0.0f, -4.0f) -
                                                            visitor.local_position);
+        // Each visitor at the door is answered or let in on their own, and
+        // only once they have knocked (they are shown).
+        button(w, "answerpreff", visitor, pm);
+        button(w, "assignposition", visitor, pm);
     }
 
     auto& coins = label(w, "CoinsCounter", canvas, std::to_string(read(w, keys::Coins)));
@@ -148,6 +157,10 @@ NightShare build_night_share(engine::World& w) {
     button(w, "resumebtn", pause_panel, gm);
     button(w, "menubtn", pause_panel, gm);
     button(w, "restartbtn", pause_panel, gm);
+    // Coins for watching an ad, and an ad between rounds; both wait for an
+    // ads object.
+    button(w, "showrewardedcoins", pause_panel, gm, RewardedCoins);
+    button(w, "ShowInterMsg", pause_panel, gm);
     GameObject& fail_panel = hidden(w.create("FailPanel", &canvas));
     gm.FailPanel = fail_panel;
     button(w, "restartbtn", fail_panel, gm);
@@ -174,8 +187,6 @@ NightShare build_night_share(engine::World& w) {
     GameObject& talk_screen = hidden(w.create("CommunicationCanvas", &canvas));
     talk.CommunicationCanvas = talk_screen;
     button(w, "letstalk", talk_screen, talk);
-    // Answering any visitor keeps them all in through the day.
-    button(w, "answerpreff", talk_screen, *gm.People.front()->find_child("PeopleManager")->get<PeopleManager>());
 
     // The inspection spot.
     GameObject& spot = at(w.create("PlayerTrigger", &house), vec3(8.0f, 1.0f, 0.0f));

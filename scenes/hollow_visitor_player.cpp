@@ -7,6 +7,7 @@
 // Everything stands on the house's floor relative to where the night share
 // put the player, who looks along +z at the start: the food 2 units ahead,
 // the items 3, the enemy 6, short of the door at 9.
+#include <cstdint>
 #include <string>
 
 #include "engine/engine.h"
@@ -38,6 +39,7 @@ constexpr float kBallSpeed = 12.0f;
 constexpr float kEnemyHealth = 500.0f;
 constexpr float kEyeHeight = 1.6f;
 constexpr glm::vec3 kReach{0.6f, 1.8f, 0.6f};
+constexpr std::int32_t kSkills = 4;  // 0 to 2 the balls, 3 the punch
 
 GameObject& ui(World& w, const std::string& name, GameObject& parent, bool shown) {
     GameObject& o = w.create(name, &parent);
@@ -235,6 +237,14 @@ void build_player_share(World& w, const NightShare& night) {
     button(w, "AttackPunchBtn", *canvas, pd, "AttackPunchBtn", true);
     button(w, "gunmanager", *canvas, pd, "gunmanager", true);
     button(w, "showrewardedenergy", *canvas, pd, "showrewardedenergy", true);
+    // The special attacks, a slot for each skill with its button: the
+    // yellow, green and blue ball at the special-attack gun, and the armed
+    // punch ("Skill1/GrantReward" grants the green ball).
+    GameObject& skills = ui(w, "Skills", *canvas, true);
+    for (std::int32_t skill = 0; skill < kSkills; ++skill) {
+        GameObject& slot = ui(w, "Skill" + std::to_string(skill), skills, true);
+        ui(w, "GrantReward", slot, true).add<engine::Button>().bind(pd, "GrantReward", skill);
+    }
     GameObject& hunger = ui(w, "hungerSlider", *canvas, true);
     pd.hungerSlider = &hunger.add<engine::Image>();
     pd.hunger_Alarm = &ui(w, "hunger_Alarm", *canvas, false);

@@ -35,7 +35,11 @@ public:
     void ring() { log("ding"); }
     void freeze() { world().set_time_scale(0.0f); }
     void set_speed(float v) { speed = v; }
+    void smash() {
+        if (engine::GameObject* v = vase.get()) world().destroy(*v);
+    }
     void on_app_quit() override { log("quitting"); }
+    engine::Ref<engine::GameObject> vase;
 
     static void describe(engine::TypeBuilder<Counter>& t) {
         t.method("bump", &Counter::bump)
@@ -46,6 +50,7 @@ public:
             .method("ring", &Counter::ring)
             .method("freeze", &Counter::freeze)
             .method("set_speed", &Counter::set_speed)
+            .method("smash", &Counter::smash)
             .field("count", &Counter::count)
             .field("speed", &Counter::speed)
             .field("label", &Counter::label)
@@ -73,6 +78,25 @@ void build_room(engine::World& w) {
     w.create("Door", &w.create("Right"));
     w.create("Bell").add<engine::AudioSource>().play();
     w.create("Cat").add<engine::Animator>().play("Sleep");
+
+    // A shelf turned a quarter about y, with a ball on it that has been
+    // pushed and blown at, and a vase that can be smashed.
+    auto& shelf = w.create("Shelf");
+    shelf.local_position = {10.0f, 0.0f, 0.0f};
+    shelf.local_rotation = engine::euler({0.0f, 90.0f, 0.0f});
+    auto& ball = w.create("Ball", &shelf);
+    ball.local_position = {0.0f, 1.0f, 2.0f};
+    ball.set_tag("Item");
+    ball.set_layer(w.layers().index("Ignore Raycast"));
+    auto& rb = ball.add<engine::Rigidbody>();
+    rb.is_kinematic = true;
+    rb.velocity = {0.0f, -2.5f, 0.0f};
+    rb.constraints = engine::Constraints::freeze_position_y | engine::Constraints::freeze_rotation;
+    rb.add_force({1.0f, 0.0f, 0.0f});
+    rb.add_force({0.0f, 0.0f, 3.0f}, engine::ForceMode::impulse);
+    rb.add_explosion_force(40.0f, {1.0f, 2.0f, 3.0f}, 5.0f, 0.5f);
+    ball.add<engine::AudioSource>().play_one_shot(engine::make_clip("bounce"));
+    counter.vase = w.create("Vase", &shelf);
 
     auto& player = w.create("Player");
     player.set_tag("Player");
@@ -156,7 +180,27 @@ INSTANTIATE_TEST_SUITE_P(
         RuntimeError{"set Counter Counter label 3", "label is a text field, not 3"},
         RuntimeError{"set Counter Counter colour 3", "Counter has no value field colour (fields: count, speed, label, on)"},
         RuntimeError{"disable Infos Button", "Canvas/Infos has no component Button (it has: Text)"},
-        RuntimeError{"expect field Counter Counter count true", "count is an int field, not true"}));
+        RuntimeError{"expect field Counter Counter count true", "count is an int field, not true"},
+        RuntimeError{"expect field Ball Transform scale.x 1",
+                     "Transform has no value field scale.x (fields: position.x, position.y, position.z, rotation.x, "
+                     "rotation.y, rotation.z, localPosition.x, localPosition.y, localPosition.z, localRotation.x, "
+                     "localRotation.y, localRotation.z)"},
+        RuntimeError{"set Ball Rigidbody velocity.y 1", "Rigidbody.velocity.y can be read, not set"},
+        RuntimeError{"expect enabled Ball Camera", "Shelf/Ball has no component Camera (it has: Rigidbody, AudioSource)"},
+        RuntimeError{"expect position Nobody 0 0 0", "no object named Nobody"},
+        RuntimeError{"expect clip Door x", "ambiguous: 2 objects named Door (use a path: Left/Door, Right/Door)"}));
+
+TEST_F(RunnerTest, TheNewExpectationsAreCheckedWhenTheScriptIsRead) {
+    EXPECT_EQ(play("wait 1\nexpect layer Ball Water Deep\nexpect layer Ball Lava\nexpect position Ball 1 2\n"
+                   "expect gone\nexpect rotation Ball 0 0 zero\n"),
+              app::kBadScript);
+    EXPECT_EQ(runner_->world(), nullptr);
+    const std::string err = err_.str();
+    for (const char* line : {"t.hvs:2: ", "t.hvs:4: ", "t.hvs:5: ", "t.hvs:6: "}) EXPECT_THAT(err, HasSubstr(line));
+    EXPECT_THAT(err, HasSubstr("t.hvs:3: expect layer: no layer named \"Lava\" (layers: \"Default\", "
+                               "\"TransparentFX\", \"Ignore Raycast\", \"Water\", \"UI\", \"Item\", "
+                               "\"GroundedItem\")\n"));
+}
 
 // ---- playing ----
 
@@ -226,6 +270,98 @@ TEST_F(RunnerTest, ExpectationsOfTheSceneReportWhatTheySaw) {
               "t.hvs:19: expect hidden Infos: saw shown\n"
               "t.hvs:20: expect text Meter \"x\": Canvas/Meter has no text label\n");
     EXPECT_THAT(out_.str(), HasSubstr("10 passed, 10 failed\n"));
+}
+
+TEST_F(RunnerTest, WhereThingsAreAndWhatTheyAre) {
+    // The ball stands at (2, 1, 0) from the shelf's (10, 0, 0) turned a quarter.
+    EXPECT_EQ(play("expect position Ball 12 1 0\n"
+                   "expect position Ball 12.00005 1 0\n"
+                   "expect local-position Ball 0 1 2\n"
+                   "expect rotation Ball 0 90 0\n"
+                   "expect rotation Ball 180 270.0005 180\n"  // the same rotation written otherwise
+                   "expect local-rotation Ball 0 0 0\n"
+                   "expect tag Ball Item\n"
+                   "expect layer Ball \"Ignore Raycast\"\n"
+                   "expect enabled Ball Rigidbody\n"
+                   "disable Ball AudioSource\n"
+                   "expect disabled Ball AudioSource\n"
+                   "expect clip Ball bounce\n"
+                   // and each of them failing
+                   "expect position Vase 10 0.001 0\n"
+                   "expect local-position Ball 0 1 2.5\n"
+                   "expect rotation Ball 0 90.01 0\n"
+                   "expect local-rotation Ball 0 0 45\n"
+                   "expect tag Ball Untagged\n"
+                   "expect layer Ball Default\n"
+                   "expect enabled Ball AudioSource\n"
+                   "expect disabled Ball Rigidbody\n"
+                   "expect clip Ball thud\n"
+                   "expect clip Bell chime\n"
+                   "expect clip Infos chime\n"),
+              app::kFailed);
+    // Float noise of the turned shelf aside, each line says what was seen.
+    const char* lines[] = {
+        "t.hvs:13: expect position Vase 10 0.001 0: saw 10 0 0 (off by 0.001)",
+        "t.hvs:14: expect local-position Ball 0 1 2.5: saw 0 1 2 (off by 0.5)",
+        "t.hvs:15: expect rotation Ball 0 90.01 0: saw 0 90 0 (off by 0.01",
+        "t.hvs:16: expect local-rotation Ball 0 0 45: saw 0 0 0 (off by 45 degrees)",
+        "t.hvs:17: expect tag Ball Untagged: saw \"Item\"",
+        "t.hvs:18: expect layer Ball Default: saw \"Ignore Raycast\"",
+        "t.hvs:19: expect enabled Ball AudioSource: saw disabled",
+        "t.hvs:20: expect disabled Ball Rigidbody: saw enabled",
+        "t.hvs:21: expect clip Ball thud: saw \"bounce\"",
+        "t.hvs:22: expect clip Bell chime: saw \"\"",
+        "t.hvs:23: expect clip Infos chime: Canvas/Infos has no sound source",
+    };
+    std::istringstream err(err_.str());
+    std::string line;
+    for (const char* want : lines) {
+        ASSERT_TRUE(std::getline(err, line)) << want;
+        EXPECT_EQ(line.substr(0, std::string(want).size()), want);
+    }
+    EXPECT_FALSE(std::getline(err, line)) << line;
+}
+
+TEST_F(RunnerTest, ExpectGoneAndExistsNameObjectsThatComeAndGo) {
+    EXPECT_EQ(play("expect exists Vase\n"
+                   "expect exists Shelf/Vase\n"
+                   "expect exists Door\n"  // two of them: at least one
+                   "expect gone Vase\n"
+                   "call Counter smash\n"
+                   "expect gone Vase\n"  // told to go: gone at the end of the frame
+                   "frames 1\n"
+                   "expect gone Vase\n"
+                   "expect gone Shelf/Vase\n"
+                   "expect exists Vase\n"
+                   "expect gone Door\n"
+                   "expect gone Nothing\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:4: expect gone Vase: saw Shelf/Vase\n"
+              "t.hvs:10: expect exists Vase: saw none\n"
+              "t.hvs:11: expect gone Door: saw Left/Door and 1 more\n");
+}
+
+TEST_F(RunnerTest, ExpectFieldReadsTheTransformAndARigidBodysMotion) {
+    EXPECT_EQ(play("expect field Ball Transform position.x 12\n"
+                   "expect field Ball Transform rotation.y 90\n"
+                   "expect field Ball Transform localPosition.z 2\n"
+                   "expect field Ball Rigidbody constraints \"FreezePositionY|FreezeRotation\"\n"
+                   "expect field Ball Rigidbody velocity.y -2.5\n"
+                   "expect field Ball Rigidbody forces 2\n"
+                   "expect field Ball Rigidbody force.z 3\n"
+                   "expect field Ball Rigidbody explosions 1\n"
+                   "expect field Ball Rigidbody explosion.force 40\n"
+                   "expect field Ball Rigidbody explosion.center.z 3\n"
+                   "expect field Ball Rigidbody explosion.radius 5\n"
+                   "expect field Ball Rigidbody explosion.upwards 0.5\n"
+                   "expect field Ball Rigidbody isKinematic true\n"
+                   "expect field Ball Rigidbody forces 3\n"
+                   "expect field Ball Rigidbody constraints \"None\"\n"),
+              app::kFailed);
+    EXPECT_EQ(err_.str(),
+              "t.hvs:14: expect field Ball Rigidbody forces 3: saw 2\n"
+              "t.hvs:15: expect field Ball Rigidbody constraints \"None\": saw \"FreezePositionY|FreezeRotation\"\n");
 }
 
 TEST_F(RunnerTest, ExpectLogChecksOrder) {
@@ -363,8 +499,19 @@ TEST_F(RunnerTest, DumpListsEveryObjectWithItsComponentsAndFields) {
     EXPECT_THAT(dump, HasSubstr("Counter  tag=Untagged layer=Default shown\n"
                                 "  - Counter count=0 speed=1 label=\"idle\" on=false\n"));
     EXPECT_THAT(dump, HasSubstr("  Canvas/Panel  tag=Untagged layer=Default hidden\n"
+                                "    - Transform position.x=0 position.y=0 position.z=0 rotation.x=0 rotation.y=0 "
+                                "rotation.z=0 localPosition.x=0 localPosition.y=0 localPosition.z=0 "
+                                "localRotation.x=0 localRotation.y=0 localRotation.z=0\n"
                                 "    Canvas/Panel/okbtn  tag=Untagged layer=Default hidden\n"
                                 "      - Button interactable=true\n"));
+    EXPECT_THAT(dump, HasSubstr("  Shelf/Ball  tag=Item layer=Ignore Raycast shown\n"
+                                "    - Rigidbody mass=1 useGravity=true isKinematic=true "
+                                "constraints=\"FreezePositionY|FreezeRotation\" velocity.x=0 velocity.y=-2.5 "
+                                "velocity.z=0 forces=2 force.x=0 force.y=0 force.z=3 explosions=1 explosion.force=40 "
+                                "explosion.center.x=1 explosion.center.y=2 explosion.center.z=3 explosion.radius=5 "
+                                "explosion.upwards=0.5\n"
+                                "    - AudioSource playOnEnable=false volume=1 plays=1\n"
+                                "    - Transform position.x=12 position.y=1 position.z="));
     EXPECT_THAT(dump, HasSubstr("  Player/Eye  tag=MainCamera layer=Default shown\n"));
     EXPECT_LT(dump.find("Canvas/Infos"), dump.find("Canvas/Meter"));  // creation order
 }
@@ -378,7 +525,10 @@ TEST_F(RunnerTest, DumpSceneBuildsTheStartSceneAndPrintsIt) {
     EXPECT_EQ(out_.str(),
               "scene Hall\n"
               "Hall sign  tag=Untagged layer=Default shown\n"
-              "  - Text text=\"Hall\"\n");
+              "  - Text text=\"Hall\"\n"
+              "  - Transform position.x=0 position.y=0 position.z=0 rotation.x=0 rotation.y=0 rotation.z=0 "
+              "localPosition.x=0 localPosition.y=0 localPosition.z=0 localRotation.x=0 localRotation.y=0 "
+              "localRotation.z=0\n");
 }
 
 TEST_F(RunnerTest, AnUnknownStartSceneIsABadCommandLine) {

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"jump 3", "t.hvs:2: unknown command \"jump\""},
         BadLine{"expect sound X",
                 "t.hvs:2: unknown command \"expect sound\" (expect is followed by one of: shown, hidden, text, pref, "
-                "field, scene, timescale, volume, fill, color, plays, animation, log, no-log)"},
+                "field, scene, timescale, volume, fill, color, plays, animation, log, no-log, position, rotation, "
+                "local-position, local-rotation, tag, layer, enabled, disabled, gone, exists, clip)"},
         BadLine{"wait", "t.hvs:2: wait takes 1 argument (wait S), got 0"},
         BadLine{"wait 1 2", "t.hvs:2: wait takes 1 argument (wait S), got 2"},
         BadLine{"call A b 1 2", "t.hvs:2: call takes 2 or 3 arguments (call OBJ METHOD [ARG]), got 4"},
@@ -145,6 +146,8 @@ TEST(DefaultScript, ReadsWithoutErrors) {
     app::Script s = parse(std::string(app::default_script()));
     EXPECT_TRUE(s.errors.empty()) << app::format_error(s, s.errors.front());
     EXPECT_FALSE(s.commands.empty());
+    // It plays as a player does: through the controls, never by calling methods.
+    for (const app::Command& c : s.commands) EXPECT_NE(c.name, "call") << "line " << c.line;
 }
 
 }  // namespace

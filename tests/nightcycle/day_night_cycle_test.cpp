@@ -1,5 +1,6 @@
 // The three-phase day cycle on a fixture of its own.  Four frames a second
 // keep every time in this file exact.
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -146,6 +147,18 @@ TEST(DayNightCycle, SetTimeOfDayBlendsStraightIntoThePhaseWithoutTouchingTheRest
     c.cycle->SetTimeOfDay(1);
     EXPECT_EQ(c.flags(), "-/night");
     EXPECT_EQ(c.cycle->GetCurrentTime(), "Evening");
+}
+
+TEST(DayNightCycle, TheCounterStopsAtItsLimitInsteadOfWrappingRound) {
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    Camp c(180.0f, 2.0f);
+    write(*c.w, keys::CurrentNight, Max);
+    c.w->frame();
+    c.cycle->SetTimeOfDay(0);
+    c.until(c.w->time() + 2.5);
+    EXPECT_EQ(read(*c.w, keys::CurrentNight), Max);
+    EXPECT_EQ(c.counter(), "Day: 2147483647");
+    EXPECT_THAT(c.lines(), Contains("New day begins! Day: 2147483647"));
 }
 
 TEST(DayNightCycle, SetTimeOfDayIgnoresPhasesOutsideTheThree) {

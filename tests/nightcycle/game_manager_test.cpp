@@ -237,13 +237,32 @@ TEST(GameManagerRewards, TheRewardPaysTheLastAmountAskedFor) {
     ASSERT_TRUE(ads.reward);
     ads.reward();
     EXPECT_EQ(read(*m.w, keys::Coins), 20);
-
-    // A reward that arrives after the scene has gone does nothing.
-    m.gm->restartbtn();
-    m.w->frame();
-    ads.reward();
-    EXPECT_EQ(read(*m.w, keys::Coins), 20);
     game::set_ads_instance(nullptr);
+}
+
+TEST(GameManagerRewards, ARewardAfterTheNightHasEndedStillReachesTheStore) {
+    struct Case {
+        std::int32_t stored, asked, after;
+    };
+    const Case cases[] = {{0, 30, 30}, {Max - 1, 5, Max}, {5, -20, -15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Manager m;
+        FakeAds ads;
+        game::set_ads_instance(&ads);
+        write(*m.w, keys::Coins, c.stored);
+        m.gm->showrewardedcoins(c.asked);
+        engine::Ref<Game_Manager> asked_by(m.gm);
+        m.gm->restartbtn();  // the night ends while the ad plays
+        m.w->frame();
+        ASSERT_FALSE(asked_by);
+        ads.reward();
+        EXPECT_EQ(read(*m.w, keys::Coins), c.after);
+        // The new scene's counter and burst are not the vanished one's.
+        EXPECT_FALSE(obj(*m.w, "CoinsParticles").active_self());
+        EXPECT_EQ(value<std::int32_t>(the<Game_Manager>(*m.w), "coins"), 0);
+        game::set_ads_instance(nullptr);
+    }
 }
 
 TEST(GameManagerRewards, WithoutAnAdsObjectOnlyTheAmountIsKept) {

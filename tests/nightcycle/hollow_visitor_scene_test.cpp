@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/scene_names.h"
+#include "common/store.h"
 #include "nightcycle/communication_trigger.h"
 #include "nightcycle/fridge_trigger.h"
 #include "nightcycle/game_manager.h"
@@ -42,7 +43,9 @@ TEST(HollowVisitorNight, EveryObjectScriptsNameIsThereOnce) {
         "CoinsCounter", "CoinsParticles", "ItemAudioSource", "FailPanel", "FailPanel/restartbtn",
         "FailPanel/menubtn", "PausePanel", "PausePanel/resumebtn", "PausePanel/menubtn", "PausePanel/restartbtn",
         "pausebtn", "Loading", "sleeptimemsg", "arrows", "knockknocktext", "eyesopen", "eyesclosed",
-        "CommunicationTrigger", "PlayerControls", "CommunicationCanvas", "letstalk", "answerpreff", "FootSteps",
+        "CommunicationTrigger", "PlayerControls", "CommunicationCanvas", "letstalk", "FootSteps", "Visitor0/answerpreff",
+        "Visitor3/answerpreff", "Visitor0/assignposition", "Visitor3/assignposition", "PausePanel/showrewardedcoins",
+        "PausePanel/ShowInterMsg",
         "PlayerTrigger", "Panel", "showeye", "showteeth", "showhands", "RandomValue", "BG", "NormalEye",
         "DamagedEye", "NormalTeeth", "WhiteTeeth", "Hands", "MuddyHands", "FridgeTrigger", "Animator", "text",
         "Player"};
@@ -60,7 +63,9 @@ TEST(HollowVisitorNight, EachButtonCallsTheMethodItIsNamedAfter) {
         {"pausebtn", "Game_Manager"},          {"PausePanel/resumebtn", "Game_Manager"},
         {"PausePanel/menubtn", "Game_Manager"}, {"PausePanel/restartbtn", "Game_Manager"},
         {"FailPanel/menubtn", "Game_Manager"},  {"FailPanel/restartbtn", "Game_Manager"},
-        {"letstalk", "CommunicationTrigger"},   {"answerpreff", "PeopleManager"},
+        {"letstalk", "CommunicationTrigger"},   {"Visitor1/answerpreff", "PeopleManager"},
+        {"Visitor2/assignposition", "PeopleManager"}, {"PausePanel/showrewardedcoins", "Game_Manager"},
+        {"PausePanel/ShowInterMsg", "Game_Manager"},
         {"showeye", "PlayerTrigger"},           {"showteeth", "PlayerTrigger"},
         {"showhands", "PlayerTrigger"},
     };
@@ -75,6 +80,43 @@ TEST(HollowVisitorNight, EachButtonCallsTheMethodItIsNamedAfter) {
         ASSERT_NE(b->on_click[0].target.get(), nullptr);
         EXPECT_EQ(b->on_click[0].target->type().name, c.target);
     }
+}
+
+// A visitor is answered and let in at the door by their own buttons, which
+// come with them when they knock.
+TEST(HollowVisitorNight, EachVisitorsButtonsReachTheirOwnSideAndShowWithTheKnock) {
+    auto w = gameplay();
+    auto& gm = the<game::Game_Manager>(*w);
+    for (int i = 0; i < 4; ++i) {
+        std::string visitor = "Visitor" + std::to_string(i);
+        SCOPED_TRACE(visitor);
+        for (const char* method : {"answerpreff", "assignposition"}) {
+            GameObject* b = named(*w, visitor + "/" + method);
+            ASSERT_NE(b, nullptr);
+            EXPECT_FALSE(b->active_in_scene());
+            EXPECT_EQ(&b->get<engine::Button>()->on_click[0].target->object(),
+                      named(*w, visitor + "/PeopleManager"));
+        }
+    }
+    game::write(*w, game::keys::Night, 1);
+    gm.knockknock();
+    EXPECT_TRUE(named(*w, "Visitor0/answerpreff")->active_in_scene());
+    EXPECT_FALSE(named(*w, "Visitor1/answerpreff")->active_in_scene());
+    ASSERT_TRUE(named(*w, "Visitor0/assignposition")->get<engine::Button>()->click());
+    w->frame();
+    GameObject& copy = obj(*w, "prefab (Clone)");
+    EXPECT_TRUE(engine::approx_equal(copy.position(), glm::vec3(5.0f, 0.0f, -4.0f)));
+    EXPECT_TRUE(named(*w, "Visitor0/answerpreff")->get<engine::Button>()->click());
+    EXPECT_EQ(game::read(*w, game::keys::NoAnswer), 1);
+}
+
+TEST(HollowVisitorNight, ThePausePanelsRewardedAdPaysFiftyCoins) {
+    auto w = gameplay();
+    auto& b = *named(*w, "PausePanel/showrewardedcoins")->get<engine::Button>();
+    EXPECT_EQ(b.on_click[0].arg, engine::Value{std::int32_t{50}});
+    the<game::Game_Manager>(*w).pausebtn();
+    ASSERT_TRUE(b.click());
+    EXPECT_EQ(value<std::int32_t>(the<game::Game_Manager>(*w), "rewardedcount"), 50);
 }
 
 TEST(HollowVisitorNight, TheScenesReferencesAreAllSet) {

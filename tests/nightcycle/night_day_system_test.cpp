@@ -1,4 +1,6 @@
 // The gameplay scene's day cycle on a small night of its own.
+#include <limits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,15 @@ TEST(NightDaySystemCycle, WithoutAManagerItKeepsTheFlagsAndNeverReloads) {
     EXPECT_EQ(w->scene_loads(), 1u);
     EXPECT_EQ(obj(*w, "dayCounterText").get<engine::Text>()->text, "Day: 1");
     EXPECT_THAT(errors(*w), IsEmpty());
+}
+
+TEST(NightDaySystemCycle, TheCounterStopsAtItsLimitInsteadOfWrappingRound) {
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    auto w = night(without_manager(timed(2.0f, 1.0f)), [](World& world) { write(world, keys::CurrentNight, Max); });
+    w->run_seconds(2.0 + 2.0 + 1.5);
+    EXPECT_EQ(read(*w, keys::CurrentNight), Max);
+    EXPECT_TRUE(w->logbook().contains("New day begins! Day: 2147483647"));
+    EXPECT_EQ(value<std::int32_t>(the<NightDaySystem>(*w), "currentDay"), Max);
 }
 
 // The blend writes into the sky that is active: at first the night sky

@@ -168,6 +168,26 @@ TEST(FireControl, ShowingTheGunAgainFinishesACutShortReloadAndFillsAnEmptyMagazi
     EXPECT_EQ(g.fire->shots_left(), 30);
 }
 
+TEST(FireControl, SwitchingOnlyTheFireControlOffMidReloadLeavesNoLateRefill) {
+    Gun g;
+    rig::set_field(*g.fire, "armoCount", 0);
+    g.down();
+    g.frames();
+    ASSERT_TRUE(g.fire->reloading());
+    g.up();
+    g.fire->set_enabled(false);
+    g.fire->set_enabled(true);  // the cut-short reload is finished here
+    EXPECT_EQ(g.fire->shots_left(), 30);
+    g.down();
+    g.frames();
+    g.up();
+    g.frames();
+    ASSERT_EQ(g.fire->shots_left(), 29);
+    g.seconds(1.0);  // past the old reload's end
+    EXPECT_EQ(g.fire->shots_left(), 29);
+    EXPECT_FALSE(g.fire->reloading());
+}
+
 TEST(FireControl, HidingTheGunMidBurstStopsIt) {
     Gun g;
     g.down();

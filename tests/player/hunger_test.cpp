@@ -84,13 +84,13 @@ TEST(Hunger, WithoutAManagerStarvationStillStopsTime) {
     EXPECT_EQ(r.w.time_scale(), 0.0f);
 }
 
-TEST(HungerRewards, TheDrinkFillsToFullAboveHalfAndAddsItsGainBelowWithoutOverflowing) {
+TEST(HungerRewards, TheDrinkFillsToFullAboveHalfAndAddsItsGainBelowWithoutACap) {
     struct Case {
         float meter, gain, after;
     };
     const Case cases[] = {
         {0.6f, 20.0f, 1.0f},
-        {0.5f, 20.0f, 1.0f},  // adds 20, but never beyond full
+        {0.5f, 20.0f, 20.5f},  // above full: the bar shows full until it runs below
         {0.5f, 0.3f, 0.8f},
         {0.1f, 0.3f, 0.4f},
         {-0.2f, 0.3f, 0.1f},
@@ -107,6 +107,16 @@ TEST(HungerRewards, TheDrinkFillsToFullAboveHalfAndAddsItsGainBelowWithoutOverfl
         EXPECT_TRUE(r.particles->active_self());
         EXPECT_EQ(r.hunger_bar->fill_amount(), bar);  // the bar follows at the next tick
     }
+}
+
+TEST(HungerRewards, AMeterAboveFullShowsAFullBarAndRunsDownFromWhereItIs) {
+    PlayerRig r;
+    r.set_hunger(0.5f);
+    r.pd->rewardeddrink();
+    tick(r);
+    EXPECT_FLOAT_EQ(r.hunger(), 20.4f);
+    EXPECT_EQ(r.hunger_bar->fill_amount(), 1.0f);
+    EXPECT_FALSE(r.alarm->active_self());
 }
 
 TEST(HungerRewards, EnergyFillsTheMeterFromAnyValue) {
@@ -165,7 +175,7 @@ TEST(HungerRewards, FoodAsksForADrinkThatArrivesThroughTheCallback) {
     EXPECT_EQ(r.hunger(), 0.3f);
     ads.rewards.front()();
     EXPECT_TRUE(r.drink->active_self());
-    EXPECT_EQ(r.hunger(), 1.0f);  // 0.3 + 20, kept at full
+    EXPECT_FLOAT_EQ(r.hunger(), 20.3f);  // 0.3 + 20, beyond full
 
     r.set_hunger(0.3f);
     r.pd->showrewardedenergy();

@@ -82,6 +82,40 @@ TEST(PlayerShare, ButtonsCallTheOperationsTheyAreNamedFor) {
     }
 }
 
+// A slot for each skill: its button grants that skill.
+TEST(PlayerShare, TheSkillButtonsGrantTheBallsAndThePunch) {
+    Gameplay g;
+    auto* pd = game::PlayerDetection::instance.get();
+    auto skill = [&](int n) {
+        GameObject* slot = g.named("Skill" + std::to_string(n));
+        EXPECT_NE(slot, nullptr);
+        GameObject* b = slot ? slot->find_child("GrantReward") : nullptr;
+        EXPECT_NE(b, nullptr);
+        return b ? b->get<engine::Button>() : nullptr;
+    };
+    for (int n = 0; n < 4; ++n) {
+        engine::Button* b = skill(n);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->on_click.size(), 1u);
+        EXPECT_EQ(b->on_click[0].method, "GrantReward");
+        EXPECT_EQ(b->on_click[0].arg, engine::Value{std::int32_t{n}});
+        EXPECT_EQ(b->on_click[0].target.get(), pd);
+    }
+    ASSERT_TRUE(skill(1)->click());
+    g.w.frame();
+    EXPECT_TRUE(pd->Fire_gun->active_self());
+    EXPECT_TRUE(pd->GunBtn->active_self());
+    ASSERT_NE(pd->fireball.get(), nullptr);
+    EXPECT_EQ(pd->fireball->name(), "greenBall (Clone)");
+    EXPECT_EQ(pd->fireball->parent(), pd->spawnPoint.get());
+
+    ASSERT_TRUE(skill(3)->click());
+    EXPECT_TRUE(pd->isGetPunch);
+    EXPECT_TRUE(pd->punch->active_self());
+    ASSERT_TRUE(g.named("AttackPunchBtn")->get<engine::Button>()->click());
+    EXPECT_TRUE(g.w.logbook().contains("Attack Punch"));
+}
+
 TEST(PlayerShare, TheRoomHoldsWhatTheLoopNeeds) {
     Gameplay g;
     int items = 0, special = 0, pieces = 0, outlined = 0;

@@ -71,10 +71,10 @@ TEST(AdsObject, ADuplicateGoesAwayAndStartsNothing) {
     Ads_Manager& first = adsrig::ready_ads(w);
     Ads_Manager::smallBannerStatus = game::AdLoadingStatus::Loaded;
     Ads_Manager::isSmallBannerLoaded = true;
-    engine::GameObject& copy = game::build_ads_object(w);
+    engine::Ref<engine::GameObject> copy(game::build_ads_object(w));
     w.run_seconds(2.0);
+    EXPECT_FALSE(copy);  // gone
     EXPECT_EQ(w.find_all<Ads_Manager>().size(), 1u);
-    EXPECT_NE(copy.get<Ads_Manager>(), &first);
     EXPECT_EQ(Ads_Manager::instance.get(), &first);
     EXPECT_EQ(count(w, "ZK >> System Memory is greater than 1024, Showing Ads"), 2u);  // written again
     EXPECT_EQ(count(w, "Initial Max AppLovin"), 1u);

@@ -13,6 +13,9 @@
 #include "app/readouts.h"
 #include "app/runner_text.h"
 #include "engine/engine.h"
+#include "scenes/ads_object.h"
+#include "sdk/data_folder.h"
+#include "sdk/journal.h"
 
 // The runner's frame of work: the command table, setting up the world,
 // printing, running a script and naming objects.  The commands themselves
@@ -114,6 +117,18 @@ const std::vector<Runner::Verb>& Runner::verbs() {
         {{"expect gone", {ObjArg}}, &Runner::cmd_expect_gone},
         {{"expect exists", {ObjArg}}, &Runner::cmd_expect_exists},
         {{"expect clip", {ObjArg, Param(Shape::text, "NAME")}}, &Runner::cmd_expect_clip},
+        {{"max-load", {Param::choice("banner|mrec|interstitial|rewarded|appopen"), Param(Shape::word, "fill|CODE"),
+                       Param(Shape::seconds, "S")}, 1, check_max_load}, &Runner::cmd_max_load},
+        {{"max-show", {Param::choice("watched|hidden-first|closed|clicked|display-failed|two-rewards"),
+                       Param(Shape::word, "CODE")}, 1, check_max_show}, &Runner::cmd_max_show},
+        {{"max-ready", {Param::choice("hold|release")}}, &Runner::cmd_max_ready},
+        {{"max-revenue", {Param(Shape::seconds, "USD")}}, &Runner::cmd_max_revenue},
+        {{"remote-set", {KeyArg, Param(Shape::value, "VALUE")}, 0, check_remote_set}, &Runner::cmd_remote_set},
+        {{"remote-origin", {Param::choice("remote|cached|default")}}, &Runner::cmd_remote_origin},
+        {{"remote-start-fail", {TextArg}}, &Runner::cmd_remote_fail_start},
+        {{"remote-fetch", {Param::choice("hold|release")}}, &Runner::cmd_remote_fetch},
+        {{"expect sdk", {TextArg}}, &Runner::cmd_expect_sdk},
+        {{"expect no-sdk", {TextArg}}, &Runner::cmd_expect_no_sdk},
     };
     return table;
 }
@@ -290,6 +305,8 @@ bool Runner::open_world() {
     world_->on_scene_loaded([this](const std::string& name) { on_scene(name); });
     world_->device().reachability = options_.net;
     world_->device().system_memory_mb = options_.memory_mb;
+    open_sdk();
+    if (options_.ads_object && start->index != 0) game::build_ads_object(*world_);
     world_->load_scene_now(start->name);
     return true;
 }
@@ -316,6 +333,19 @@ void Runner::on_log(const engine::LogLine& line) {
                             {"text", line.text}};
         trace_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
+}
+
+void Runner::open_sdk() {
+    sdk::DataFolder::of(*world_).path = data_dir_;
+    if (!trace_.is_open()) return;
+    sdk::Journal::of(*world_).set_listener([this](const std::string& line) {
+        nlohmann::json j = {{"t", world_->unscaled_time()},
+                            {"game", world_->time()},
+                            {"frame", world_->frame_count()},
+                            {"kind", "sdk"},
+                            {"text", line}};
+        trace_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    });
 }
 
 void Runner::on_scene(const std::string& name) {
@@ -355,7 +385,7 @@ int Runner::run(const Script& script) {
     script_ = &script;
     passed_ = failed_ = 0;
     stop_ = bad_ = false;
-    log_mark_ = 0;
+    log_mark_ = sdk_mark_ = 0;
     if (!script.errors.empty()) {
         out_.flush();
         for (const ScriptError& e : script.errors) err_ << format_error(script, e) << '\n';

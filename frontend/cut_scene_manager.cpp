@@ -1,6 +1,6 @@
 #include "frontend/cut_scene_manager.h"
 
-#include "common/ads_hooks.h"
+#include "ads/ads_manager.h"
 #include "common/store.h"
 #include "player/shown.h"
 
@@ -55,7 +55,7 @@ engine::Sequence CutSceneManager::cutsceneon() {
 void CutSceneManager::skipbtn() {
     // The reward holds this component weakly: one that arrives after the
     // intro has gone grants nothing.
-    if (AdsService* ads = ads_instance()) ads->ShowRewardedVideo(reward_for(*this, &CutSceneManager::rewardskip));
+    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowRewardedVideo(reward_for(*this, &CutSceneManager::rewardskip));
 }
 
 void CutSceneManager::rewardskip() {

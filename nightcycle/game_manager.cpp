@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "common/ads_hooks.h"
+#include "ads/ads_manager.h"
+#include "ads/remote_configuration_setting.h"
 #include "common/store.h"
 #include "nightcycle/scene_refs.h"
 
@@ -105,7 +106,7 @@ void Game_Manager::DisableGemParticle() {
 
 void Game_Manager::showrewardedcoins(std::int32_t value) {
     rewardedcount = value;
-    AdsService* ads = ads_instance();
+    Ads_Manager* ads = Ads_Manager::instance.get();
     if (!ads) return;
     // The ad was watched even if the night ended meanwhile: the coins still
     // reach the store (the ads object lives as long as the world does).
@@ -117,9 +118,9 @@ void Game_Manager::showrewardedcoins(std::int32_t value) {
 void Game_Manager::getreward() { AddCoins(rewardedcount); }
 
 void Game_Manager::ShowInterMsg() {
-    RemoteSwitches* remote = remote_switches_instance();
-    if (!remote || !remote->InGameAd()) return;
-    if (AdsService* ads = ads_instance()) ads->ShowInterstitial();
+    RemoteConfigurationSetting* remote = RemoteConfigurationSetting::instance.get();
+    if (!remote || !remote->InGameAd) return;
+    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowInterstitial();
 }
 
 // ---- panels and buttons ----

@@ -11,6 +11,7 @@
 #include "frontend/cut_scene_manager.h"
 #include "frontend/menu_manager.h"
 #include "frontend/typing_effect.h"
+#include "scenes/ads_object.h"
 #include "scenes/scenes.h"
 
 namespace game {
@@ -78,8 +79,9 @@ GameObject& story_panel(engine::World& w, const char* name, GameObject& canvas, 
 }  // namespace
 
 void build_launch(engine::World& w) {
-    build_consent_screen(w);
     // The long-lived ads object with its remote switches starts here.
+    build_ads_object(w);
+    build_consent_screen(w);
 }
 
 void build_main_menu(engine::World& w) {

@@ -157,8 +157,7 @@ NightShare build_night_share(engine::World& w) {
     button(w, "resumebtn", pause_panel, gm);
     button(w, "menubtn", pause_panel, gm);
     button(w, "restartbtn", pause_panel, gm);
-    // Coins for watching an ad, and an ad between rounds; both wait for an
-    // ads object.
+    // Coins for watching an ad, and an ad between rounds.
     button(w, "showrewardedcoins", pause_panel, gm, RewardedCoins);
     button(w, "ShowInterMsg", pause_panel, gm);
     GameObject& fail_panel = hidden(w.create("FailPanel", &canvas));

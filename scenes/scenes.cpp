@@ -2,6 +2,7 @@
 
 #include "common/scene_names.h"
 #include "engine/engine.h"
+#include "scenes/ads_object.h"
 #include "scenes/hollow_visitor.h"
 
 namespace game {

@@ -28,7 +28,7 @@ wait 0.05
 expect scene MainMenu
 frames 1
 expect hidden signinbonus
-expect text CoinsCounter "101"
+expect text CoinsCounter "151"
 expect pref Volume 0.8
 expect pref sensitivity 0.6
 # The stored volume waits for the slider.
@@ -80,7 +80,7 @@ TEST(FullFlow, AFirstLaunchAndALaterOneCarryTheCoinsNightsAndFlags) {
     EXPECT_EQ(err2.str(), "");
     EXPECT_EQ(second.failed(), 0);
     EXPECT_EQ(second.world()->prefs().get_int("CurrentNight"), 2);
-    EXPECT_EQ(second.world()->prefs().get_int("Coins"), 101);
+    EXPECT_EQ(second.world()->prefs().get_int("Coins"), 151);
 }
 
 }  // namespace

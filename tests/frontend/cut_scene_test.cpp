@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ads/ads_rig.h"
 #include "front_rig.h"
 #include "frontend/cut_scene_manager.h"
 
@@ -118,18 +119,12 @@ TEST(Intro, AQuitBeforeTheLastPanelLeavesItUnseenAndItPlaysAgainFromTheStart) {
 
 TEST(IntroSkip, ARewardWhileTheThirdPanelIsUpLoadsTheNightAndShowsNoLaterPanel) {
     Intro in;
-    FakeAds ads;
-    ads.attach();
-    in.w->run_seconds(35.0);
-    ASSERT_EQ(in.up(), "..3....");
+    adsrig::ready_ads(*in.w);
+    ASSERT_TRUE(run_until(*in.w, [&] { return in.up() == "..3...."; }, 40.0));
     ASSERT_TRUE(press(*in.w, "skipbtn"));
-    ASSERT_EQ(ads.rewards.size(), 1u);
     EXPECT_FALSE(in.w->prefs().has(keys::CutScene.name));  // asking grants nothing yet
-    in.w->run_seconds(2.0);
-    EXPECT_EQ(in.up(), "..3....");
 
-    // The reward arrives on the main loop, as the ads object delivers it.
-    in.w->post(ads.rewards.front());
+    // The reward arrives while the ad plays, and the third panel is still up.
     std::string last_up;
     bool loaded = run_until(
         *in.w,
@@ -138,42 +133,40 @@ TEST(IntroSkip, ARewardWhileTheThirdPanelIsUpLoadsTheNightAndShowsNoLaterPanel) 
             last_up = in.up();
             return false;
         },
-        1.0);
+        adsrig::kWatch + 1.0);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(last_up, "..3....");
+    EXPECT_LT(in.now(), 43.46);
     EXPECT_EQ(in.w->active_scene(), "HollowVisitor");
     EXPECT_EQ(read(*in.w, keys::CutScene), 1);
 }
 
-TEST(IntroSkip, ASkipTheAdsObjectDropsOrWithoutOneChangesNothing) {
+TEST(IntroSkip, ASkipOfflineOrWithoutAnAdsObjectChangesNothing) {
     for (bool with_ads : {false, true}) {
         SCOPED_TRACE(with_ads);
         Intro in;
-        FakeAds ads;
-        ads.drop = true;  // offline, or no ad loaded
-        if (with_ads) ads.attach();
-        in.w->run_seconds(5.0);
+        if (with_ads) {
+            adsrig::ready_ads(*in.w);
+            in.w->device().reachability = engine::Reachability::none;  // the request is dropped
+        }
         ASSERT_TRUE(press(*in.w, "skipbtn"));
-        EXPECT_EQ(ads.asked, with_ads ? 1 : 0);
-        EXPECT_EQ(in.up(), "1......");
-        in.w->run_seconds(14.3 - 5.0);
+        ASSERT_TRUE(run_until(*in.w, [&] { return in.up() != "1......"; }, 20.0));
         EXPECT_EQ(in.up(), ".2.....");
+        EXPECT_NEAR(in.now(), 14.3, 2 * Frame);
         EXPECT_FALSE(in.w->prefs().has(keys::CutScene.name));
     }
 }
 
 TEST(IntroSkip, ARewardThatArrivesAfterTheIntroHasGoneGrantsNothing) {
     Intro in;
-    FakeAds ads;
-    ads.attach();
-    press(*in.w, "skipbtn");
-    ASSERT_EQ(ads.rewards.size(), 1u);
-    // The intro runs out by itself while the ad plays.
-    ASSERT_GT(time_until_scene(*in.w, "HollowVisitor", in.started, 80.0), 0.0);
-    in.w->run_seconds(1.0);
+    adsrig::ready_ads(*in.w);
+    // Skip in the last seconds: the intro runs out by itself while the ad plays.
+    ASSERT_TRUE(run_until(*in.w, [&] { return in.now() >= 70.0; }, 80.0));
+    ASSERT_TRUE(press(*in.w, "skipbtn"));
+    ASSERT_GT(time_until_scene(*in.w, "HollowVisitor", in.started, 10.0), 0.0);
     const std::uint64_t loads = in.w->scene_loads();
-    in.w->post(ads.rewards.front());
-    in.w->run_seconds(1.0);
+    in.w->run_seconds(adsrig::kWatch);
+    EXPECT_TRUE(in.w->logbook().contains("Rewarded ad received reward"));
     // No second load: the night that has begun goes on.
     EXPECT_EQ(in.w->scene_loads(), loads);
     EXPECT_EQ(in.w->active_scene(), "HollowVisitor");

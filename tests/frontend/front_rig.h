@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ads_hooks.h"
 #include "common/store.h"
 #include "engine/engine.h"
 #include "nightcycle/night_rig.h"
@@ -82,23 +81,5 @@ inline double time_until_scene(World& w, std::string_view scene, double from, do
     if (!run_until(w, [&] { return w.active_scene() == scene; }, limit)) return -1.0;
     return w.time() - from;
 }
-
-// Stands in for the ads object: keeps the reward callbacks it is handed, or
-// drops them as it does offline or with no ad loaded.  A new world clears
-// the hooks, so it registers itself after the world exists.
-class FakeAds : public game::AdsService {
-public:
-    bool drop = false;
-    std::vector<game::RewardUserDelegate> rewards;
-    int asked = 0;
-
-    void attach() { game::set_ads_instance(this); }
-    ~FakeAds() override { game::set_ads_instance(nullptr); }
-    void ShowRewardedVideo(game::RewardUserDelegate reward) override {
-        ++asked;
-        if (!drop) rewards.push_back(std::move(reward));
-    }
-    void ShowInterstitial() override {}
-};
 
 }  // namespace frontrig

@@ -133,6 +133,13 @@ private:
     void cmd_expect_animation(const Command& c);
     void cmd_expect_log(const Command& c);
     void cmd_expect_no_log(const Command& c);
+    // The second ad network's stand-in (commands_admob.cpp).
+    void cmd_admob_adapter(const Command& c);
+    void cmd_admob_load(const Command& c);
+    void cmd_admob_show(const Command& c);
+    void cmd_admob_tap(const Command& c);
+    static std::string check_admob_load(const std::vector<Arg>& a);
+    static std::string check_admob_show(const std::vector<Arg>& a);
 
     RunnerOptions options_;
     engine::SceneRegistry scenes_;

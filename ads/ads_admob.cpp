@@ -9,6 +9,9 @@ void Ads_Manager::InitializeAdmob() {}
 
 void Ads_Manager::MediationAdapterConsent(std::string /*AdapterClassname*/) {}
 
+void Ads_Manager::ChooseAdmobBannerSize() {}
+void Ads_Manager::SetBannerPos(BannerPos /*Pos*/) {}
+
 void Ads_Manager::LoadAdmobSmallBanner() {}
 void Ads_Manager::LoadAdmobBannerAd(std::string /*ID*/) {}
 void Ads_Manager::ShowAdmobSmallBanner(BannerPos /*position*/) {}

@@ -13,7 +13,9 @@
 // ads_manager.cpp; rewarded ads in ads_rewarded.cpp; banner, medium
 // rectangle, interstitial and app-open ad in ads_mediation_formats.cpp; the
 // revenue report in ads_revenue.cpp; the second ad network in ads_admob.cpp.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +40,12 @@ enum class BannerPos : std::int32_t { Top = 0, TopLeft = 1, TopRight = 2, Bottom
 // field says).
 using DateTime = std::chrono::sys_time<std::chrono::microseconds>;
 inline constexpr DateTime ZeroDateTime{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
+
+// The wait before a failed load is asked for again: 2 raised to the failures
+// in a row, at most 64 seconds.
+inline float retry_delay(std::int32_t attempt) {
+    return static_cast<float>(std::pow(2.0, static_cast<double>(std::min(6, attempt))));
+}
 
 class Ads_Manager : public engine::Behaviour<Ads_Manager, "Ads_Manager"> {
 public:
@@ -94,6 +102,8 @@ public:
 private:
     static RewardUserDelegate NotifyReward;
     static DateTime TimeForAppOpenAds;  // UTC
+    // Every class-wide value back to its start in a new world.
+    static engine::StaticReset reset_statics_;
 
 public:
     static bool firstOpen;
@@ -107,7 +117,6 @@ public:
     void start() override;
     void on_app_focus(bool focus) override;
     void on_disable() override;
-    void on_destroy() override;
 
     void InitializeMaxlovin();
     void LoadAllAds();
@@ -163,6 +172,8 @@ private:
     // CreateAdRequest come with its stand-in.
     void InitializeAdmob();
     void MediationAdapterConsent(std::string AdapterClassname);
+    // bannerSize from _AdmobBannerSize, at creation.
+    void ChooseAdmobBannerSize();
 
     // Rewarded ads.
     void InitializeRewardedAds();

@@ -49,6 +49,7 @@ public:
 
 private:
     static engine::Ref<RemoteConfigurationSetting> instance_;
+    static engine::StaticReset reset_instance_;  // a new world starts without one
 
     // The services start-up step; `then` runs once it has completed.
     void InitializeRemoteConfigAsync(std::function<void()> then);

@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     cli.add_option("--script", script_file, "Script to play (- for standard input); the bundled first night without it")
         ->type_name("FILE");
     cli.add_option("--scene", opts.scene, "Start in this scene instead of the launch scene")->type_name("NAME");
+    bool no_ads = false;
+    cli.add_flag("--no-ads", no_ads, "With --scene: start without the launch scene's ads object");
     auto* data = cli.add_option("--data-dir", data_dir, "Where prefs.json and other outputs live")
                      ->type_name("DIR")
                      ->default_str(app::default_data_dir().string());
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
         ->default_val("lan")
         ->check(CLI::IsMember({"none", "carrier", "lan"}));
     cli.add_flag("--quiet", opts.quiet, "Print only failures and error lines");
-    cli.add_option("--trace", opts.trace, "Write every log line and scene load to FILE as JSON lines")
+    cli.add_option("--trace", opts.trace, "Write every log line, scene load and stand-in journal line to FILE as JSON lines")
         ->type_name("FILE");
     auto* dump_flag = cli.add_flag("--dump", dump, "Print the start scene as built and exit");
     dump_flag->excludes(cli.get_option("--script"));
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : app::kBadScript;
     }
 
+    opts.ads_object = !no_ads;
     opts.net = net == "none" ? engine::Reachability::none
                : net == "carrier" ? engine::Reachability::carrier
                                   : engine::Reachability::lan;

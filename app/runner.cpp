@@ -12,6 +12,9 @@
 
 #include "app/runner_text.h"
 #include "engine/engine.h"
+#include "scenes/ads_object.h"
+#include "sdk/data_folder.h"
+#include "sdk/journal.h"
 
 // The runner's frame of work: the command table, setting up the world,
 // printing, running a script and naming objects.  The commands themselves
@@ -93,14 +96,26 @@ const std::vector<Runner::Verb>& Runner::verbs() {
         {{"expect animation", {ObjArg, Param(Shape::text, "NAME")}}, &Runner::cmd_expect_animation},
         {{"expect log", {TextArg}}, &Runner::cmd_expect_log},
         {{"expect no-log", {TextArg}}, &Runner::cmd_expect_no_log},
-        {{"admob adapter", {Param(Shape::word, "NAME"), Param::choice("ready|not-ready"), TextArg}, 1},
+        {{"max-load", {Param::choice("banner|mrec|interstitial|rewarded|appopen"), Param(Shape::word, "fill|CODE"),
+                       Param(Shape::seconds, "S")}, 1, check_max_load}, &Runner::cmd_max_load},
+        {{"max-show", {Param::choice("watched|hidden-first|closed|clicked|display-failed|two-rewards"),
+                       Param(Shape::word, "CODE")}, 1, check_max_show}, &Runner::cmd_max_show},
+        {{"max-ready", {Param::choice("hold|release")}}, &Runner::cmd_max_ready},
+        {{"max-revenue", {Param(Shape::seconds, "USD")}}, &Runner::cmd_max_revenue},
+        {{"remote-set", {KeyArg, Param(Shape::value, "VALUE")}, 0, check_remote_set}, &Runner::cmd_remote_set},
+        {{"remote-origin", {Param::choice("remote|cached|default")}}, &Runner::cmd_remote_origin},
+        {{"remote-start-fail", {TextArg}}, &Runner::cmd_remote_fail_start},
+        {{"remote-fetch", {Param::choice("hold|release")}}, &Runner::cmd_remote_fetch},
+        {{"expect sdk", {TextArg}}, &Runner::cmd_expect_sdk},
+        {{"expect no-sdk", {TextArg}}, &Runner::cmd_expect_no_sdk},
+        {{"admob-adapter", {Param(Shape::word, "NAME"), Param::choice("ready|not-ready"), TextArg}, 1},
          &Runner::cmd_admob_adapter},
-        {{"admob load", {Param::choice("banner|interstitial|app-open"), Param::choice("filled|error|empty"), TextArg},
+        {{"admob-load", {Param::choice("banner|interstitial|app-open"), Param::choice("filled|error|empty"), TextArg},
           1, check_admob_load},
          &Runner::cmd_admob_load},
-        {{"admob show", {Param::choice("closed|clicked|failed|paid"), TextArg, TextArg}, 2, check_admob_show},
+        {{"admob-show", {Param::choice("closed|clicked|failed|paid"), TextArg, TextArg}, 2, check_admob_show},
          &Runner::cmd_admob_show},
-        {{"admob tap-banner", {}}, &Runner::cmd_admob_tap},
+        {{"admob-tap-banner", {}}, &Runner::cmd_admob_tap},
     };
     return table;
 }
@@ -277,6 +292,8 @@ bool Runner::open_world() {
     world_->on_scene_loaded([this](const std::string& name) { on_scene(name); });
     world_->device().reachability = options_.net;
     world_->device().system_memory_mb = options_.memory_mb;
+    open_sdk();
+    if (options_.ads_object && start->index != 0) game::build_ads_object(*world_);
     world_->load_scene_now(start->name);
     return true;
 }
@@ -303,6 +320,19 @@ void Runner::on_log(const engine::LogLine& line) {
                             {"text", line.text}};
         trace_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
+}
+
+void Runner::open_sdk() {
+    sdk::DataFolder::of(*world_).path = data_dir_;
+    if (!trace_.is_open()) return;
+    sdk::Journal::of(*world_).set_listener([this](const std::string& line) {
+        nlohmann::json j = {{"t", world_->unscaled_time()},
+                            {"game", world_->time()},
+                            {"frame", world_->frame_count()},
+                            {"kind", "sdk"},
+                            {"text", line}};
+        trace_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    });
 }
 
 void Runner::on_scene(const std::string& name) {
@@ -342,7 +372,7 @@ int Runner::run(const Script& script) {
     script_ = &script;
     passed_ = failed_ = 0;
     stop_ = bad_ = false;
-    log_mark_ = 0;
+    log_mark_ = sdk_mark_ = 0;
     if (!script.errors.empty()) {
         out_.flush();
         for (const ScriptError& e : script.errors) err_ << format_error(script, e) << '\n';

@@ -33,6 +33,8 @@ struct RunnerOptions {
     engine::Reachability net = engine::Reachability::lan;
     bool quiet = false;               // only failures and error lines
     std::filesystem::path trace;      // empty: no trace file
+    bool ads_object = true;           // a run that starts elsewhere first builds
+                                      // the launch scene's ads object
 };
 
 // $XDG_DATA_HOME/hollow-visitor, else ~/.local/share/hollow-visitor; empty
@@ -133,6 +135,23 @@ private:
     void cmd_expect_animation(const Command& c);
     void cmd_expect_log(const Command& c);
     void cmd_expect_no_log(const Command& c);
+    // The platform stand-ins (commands_sdk.cpp).
+    void cmd_max_load(const Command& c);
+    void cmd_max_show(const Command& c);
+    void cmd_max_ready(const Command& c);
+    void cmd_max_revenue(const Command& c);
+    void cmd_remote_set(const Command& c);
+    void cmd_remote_origin(const Command& c);
+    void cmd_remote_fail_start(const Command& c);
+    void cmd_remote_fetch(const Command& c);
+    void cmd_expect_sdk(const Command& c);
+    void cmd_expect_no_sdk(const Command& c);
+    static std::string check_max_load(const std::vector<Arg>& a);
+    static std::string check_max_show(const std::vector<Arg>& a);
+    static std::string check_remote_set(const std::vector<Arg>& a);
+    // The ads object of the launch scene, for a run that starts elsewhere,
+    // and the stand-ins' data folder and trace.
+    void open_sdk();
     // The second ad network's stand-in (commands_admob.cpp).
     void cmd_admob_adapter(const Command& c);
     void cmd_admob_load(const Command& c);
@@ -155,6 +174,7 @@ private:
     bool stop_ = false;  // app quit: the remaining lines do not run
     bool bad_ = false;   // a script error: the run ends with kBadScript
     std::size_t log_mark_ = 0;  // where the next `expect log` starts looking
+    std::size_t sdk_mark_ = 0;  // where the next `expect sdk` starts looking
 };
 
 }  // namespace app

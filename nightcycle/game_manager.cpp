@@ -3,7 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "common/ads_hooks.h"
+#include "ads/ads_manager.h"
+#include "ads/remote_configuration_setting.h"
 #include "common/store.h"
 #include "nightcycle/scene_refs.h"
 
@@ -114,15 +115,16 @@ void Game_Manager::DisableGemParticle() {
 
 void Game_Manager::showrewardedcoins(std::int32_t value) {
     rewardedcount = value;
-    if (AdsService* ads = ads_instance()) ads->ShowRewardedVideo(reward_for(*this, &Game_Manager::getreward));
+    if (Ads_Manager* ads = Ads_Manager::instance.get())
+        ads->ShowRewardedVideo(reward_for(*this, &Game_Manager::getreward));
 }
 
 void Game_Manager::getreward() { AddCoins(rewardedcount); }
 
 void Game_Manager::ShowInterMsg() {
-    RemoteSwitches* remote = remote_switches_instance();
-    if (!remote || !remote->InGameAd()) return;
-    if (AdsService* ads = ads_instance()) ads->ShowInterstitial();
+    RemoteConfigurationSetting* remote = RemoteConfigurationSetting::instance.get();
+    if (!remote || !remote->InGameAd) return;
+    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowInterstitial();
 }
 
 // ---- panels and buttons ----

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/ads_hooks.h"
+#include "ads/ads_manager.h"
 #include "common/store.h"
 #include "nightcycle/game_manager.h"
 #include "player/gun_enable.h"
@@ -335,11 +335,11 @@ void PlayerDetection::CollectFood() {
 }
 
 void PlayerDetection::showrewardeddrink() {
-    if (AdsService* ads = ads_instance()) ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::rewardeddrink));
+    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::rewardeddrink));
 }
 
 void PlayerDetection::showrewardedenergy() {
-    if (AdsService* ads = ads_instance()) ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::getenergy));
+    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::getenergy));
 }
 
 void PlayerDetection::rewardeddrink() {

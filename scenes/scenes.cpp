@@ -2,6 +2,7 @@
 
 #include "common/scene_names.h"
 #include "engine/engine.h"
+#include "scenes/ads_object.h"
 #include "scenes/hollow_visitor.h"
 
 namespace game {
@@ -29,7 +30,10 @@ void title_only(engine::World& w, const char* title) {
 }
 }  // namespace
 
-void build_launch(engine::World& w) { title_only(w, "Hollow Visitor"); }
+void build_launch(engine::World& w) {
+    build_ads_object(w);
+    title_only(w, "Hollow Visitor");
+}
 void build_main_menu(engine::World& w) { title_only(w, "Main Menu"); }
 void build_cut_scene(engine::World& w) { title_only(w, "Intro"); }
 

@@ -188,8 +188,10 @@ private:
     void show_view(MaxFormat f, const std::string& id, bool on);
     void become_ready();
     void journal(const std::string& line);
-    // Raised on the main loop after `delay` unscaled seconds.
-    void later(double delay, std::string line, std::function<void()> raise);
+    // Raises `event` on the main loop after `delay` unscaled seconds, with
+    // its journal line then ("(no handler)" when it is dropped).
+    template <class... A>
+    void raise_later(double delay, std::string line, const MaxEvent<A...>& event, A... args);
 
     engine::World& world_;
     bool consent_ = false;

@@ -100,6 +100,7 @@ class RunnerTest : public testing::Test {
 protected:
     app::RunnerOptions options() {
         app::RunnerOptions o;
+        o.ads_object = false;  // the test scenes are not the game's: no ads object
         o.data_dir = test_dir(testing::UnitTest::GetInstance()->current_test_info()->name());
         return o;
     }

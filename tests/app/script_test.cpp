@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"jump 3", "t.hvs:2: unknown command \"jump\""},
         BadLine{"expect sound X",
                 "t.hvs:2: unknown command \"expect sound\" (expect is followed by one of: shown, hidden, text, pref, "
-                "field, scene, timescale, volume, fill, color, plays, animation, log, no-log)"},
+                "field, scene, timescale, volume, fill, color, plays, animation, log, no-log, sdk, no-sdk)"},
         BadLine{"wait", "t.hvs:2: wait takes 1 argument (wait S), got 0"},
         BadLine{"wait 1 2", "t.hvs:2: wait takes 1 argument (wait S), got 2"},
         BadLine{"call A b 1 2", "t.hvs:2: call takes 2 or 3 arguments (call OBJ METHOD [ARG]), got 4"},

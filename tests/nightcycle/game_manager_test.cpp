@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/ads_hooks.h"
+#include "ads/ads_rig.h"
 #include "common/store.h"
 #include "nightcycle/game_manager.h"
 #include "night_rig.h"
@@ -213,37 +213,22 @@ TEST(GameManagerCoins, OverlappingBurstsRestartAndEndThreeSecondsAfterTheFirst) 
     EXPECT_FALSE(m.gm->is_invoking("DisableGemParticle"));
 }
 
-// The ads object as the manager sees it: it keeps the last reward.
-class FakeAds : public game::AdsService {
-public:
-    game::RewardUserDelegate reward;
-    int interstitials = 0;
-    void ShowRewardedVideo(game::RewardUserDelegate r) override { reward = std::move(r); }
-    void ShowInterstitial() override { ++interstitials; }
-};
-
-class FakeRemote : public game::RemoteSwitches {
-public:
-    bool in_game_ad = false;
-    bool InGameAd() const override { return in_game_ad; }
-};
-
 TEST(GameManagerRewards, TheRewardPaysTheLastAmountAskedFor) {
     Manager m;
-    FakeAds ads;
-    game::set_ads_instance(&ads);
-    m.gm->showrewardedcoins(50);
-    m.gm->showrewardedcoins(20);
-    ASSERT_TRUE(ads.reward);
-    ads.reward();
+    adsrig::ready_ads(*m.w);
+    m.gm->showrewardedcoins(50);  // shows the ad
+    m.gm->showrewardedcoins(20);  // finds none ready: only the amount changes
+    m.w->run_seconds(adsrig::kWatch);
     EXPECT_EQ(read(*m.w, keys::Coins), 20);
 
     // A reward that arrives after the scene has gone does nothing.
+    m.w->run_seconds(1.0);  // the next ad has loaded
+    m.gm->showrewardedcoins(30);
     m.gm->restartbtn();
     m.w->frame();
-    ads.reward();
+    m.w->run_seconds(adsrig::kWatch);
+    EXPECT_TRUE(m.w->logbook().contains("Rewarded ad received reward"));
     EXPECT_EQ(read(*m.w, keys::Coins), 20);
-    game::set_ads_instance(nullptr);
 }
 
 TEST(GameManagerRewards, WithoutAnAdsObjectOnlyTheAmountIsKept) {
@@ -256,22 +241,20 @@ TEST(GameManagerRewards, WithoutAnAdsObjectOnlyTheAmountIsKept) {
 TEST(GameManagerInterstitial, AsksOnlyWithTheSwitchOnAndAnAdsObject) {
     struct Case {
         bool remote, in_game_ad, ads;
-        int shown;
+        std::size_t shown;
     };
     const Case cases[] = {
         {false, false, true, 0}, {true, false, true, 0}, {true, true, false, 0}, {true, true, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.remote << c.in_game_ad << c.ads);
         Manager m;
-        FakeAds ads;
-        FakeRemote remote;
-        remote.in_game_ad = c.in_game_ad;
-        game::set_ads_instance(c.ads ? &ads : nullptr);
-        game::set_remote_switches_instance(c.remote ? &remote : nullptr);
+        engine::GameObject& obj = m.w->create("AdsManager");
+        if (c.ads) obj.add<game::Ads_Manager>();
+        if (c.remote) obj.add<game::RemoteConfigurationSetting>();
+        m.w->frame();  // both start
+        if (auto* remote = obj.get<game::RemoteConfigurationSetting>()) remote->InGameAd = c.in_game_ad;
         m.gm->ShowInterMsg();
-        EXPECT_EQ(ads.interstitials, c.shown);
-        game::set_ads_instance(nullptr);
-        game::set_remote_switches_instance(nullptr);
+        EXPECT_EQ(m.w->logbook().count("Inters AppLovin Show Call"), c.shown);
     }
 }
 

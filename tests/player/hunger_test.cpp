@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ads_hooks.h"
+#include "ads/ads_rig.h"
 #include "rig.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST(HungerRewards, EnergyFillsTheMeterFromAnyValue) {
 }
 
 TEST(Food, CollectingHidesTheFoodAndAsksNobodyWithoutAnAdsObject) {
-    ASSERT_EQ(game::ads_instance(), nullptr);
+    ASSERT_FALSE(game::Ads_Manager::instance);
     Room r;
     r.look_at(*r.apple);
     r.frames();
@@ -142,53 +142,42 @@ TEST(Food, NothingToCollectWithoutDetectedFood) {
     for (const auto& line : r.w.logbook().lines()) EXPECT_EQ(line.text.find("Food collected!"), std::string::npos);
 }
 
-// Stands in for the ads object: keeps every reward callback it is handed.
-// A new world clears the hooks, so it registers itself after the world exists.
-class FakeAds : public game::AdsService {
-public:
-    void attach() { game::set_ads_instance(this); }
-    ~FakeAds() override { game::set_ads_instance(nullptr); }
-    void ShowRewardedVideo(game::RewardUserDelegate reward) override { rewards.push_back(std::move(reward)); }
-    void ShowInterstitial() override {}
-    std::vector<game::RewardUserDelegate> rewards;
-};
-
 TEST(HungerRewards, FoodAsksForADrinkThatArrivesThroughTheCallback) {
     Room r;
-    FakeAds ads;
-    ads.attach();
+    adsrig::ready_ads(r.w);
     r.look_at(*r.apple);
     r.frames();
     r.set_hunger(0.3f);
     r.pd->CollectFood();
-    ASSERT_EQ(ads.rewards.size(), 1u);
+    EXPECT_TRUE(r.logged("Reward AppLovin Will Display"));
     EXPECT_EQ(r.hunger(), 0.3f);
-    ads.rewards.front()();
+    r.w.set_time_scale(0.0f);  // the meter stands still while the ad plays
+    r.w.run_seconds(adsrig::kWatch);
     EXPECT_TRUE(r.drink->active_self());
     EXPECT_EQ(r.hunger(), 1.0f);  // 0.3 + 20, kept at full
+    EXPECT_EQ(r.w.time_scale(), 1.0f);
 
+    r.w.run_seconds(1.0);  // the next ad has loaded
     r.set_hunger(0.3f);
+    r.w.set_time_scale(0.0f);
     r.pd->showrewardedenergy();
-    ASSERT_EQ(ads.rewards.size(), 2u);
-    ads.rewards.back()();
+    r.w.run_seconds(adsrig::kWatch);
     EXPECT_EQ(r.hunger(), 1.0f);
 }
 
 TEST(HungerRewards, ARewardForAComponentThatIsGoneDoesNothing) {
-    FakeAds ads;
-    {
-        PlayerRig r;
-        ads.attach();
-        r.pd->showrewardeddrink();
-        r.pd->showrewardedenergy();
-        r.w.destroy(*r.player);
-        r.frames();
-        for (auto& reward : ads.rewards) reward();  // the scene reloaded while the ad played
-        EXPECT_FALSE(r.drink->active_self());
-        EXPECT_FALSE(r.particles->active_self());
-    }
-    for (auto& reward : ads.rewards) reward();  // and the whole world is gone
-    EXPECT_EQ(ads.rewards.size(), 2u);
+    PlayerRig r;
+    adsrig::ready_ads(r.w);
+    r.pd->showrewardeddrink();   // shows the ad and holds the drink
+    r.pd->showrewardedenergy();  // none ready: dropped
+    r.w.destroy(*r.player);
+    r.frames();
+    r.w.set_time_scale(0.0f);
+    r.w.run_seconds(adsrig::kWatch);  // the scene reloaded while the ad played
+    EXPECT_TRUE(r.logged("Rewarded ad received reward"));
+    EXPECT_EQ(r.w.time_scale(), 1.0f);
+    EXPECT_FALSE(r.drink->active_self());
+    EXPECT_FALSE(r.particles->active_self());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ ma::Format format_named(const std::string& w) {
 
 }  // namespace
 
-// `admob load FORMAT filled|error|empty [MESSAGE]`: an error needs its message.
+// `admob-load FORMAT filled|error|empty [MESSAGE]`: an error needs its message.
 std::string Runner::check_admob_load(const std::vector<Arg>& a) {
     bool error = a[1].text == "error";
     if (error && a.size() < 3) return "error needs a MESSAGE";
@@ -26,7 +26,7 @@ std::string Runner::check_admob_load(const std::vector<Arg>& a) {
     return {};
 }
 
-// `admob show closed|clicked`, `admob show failed MESSAGE`, `admob show paid AMOUNT CURRENCY`.
+// `admob-show closed|clicked`, `admob-show failed MESSAGE`, `admob-show paid AMOUNT CURRENCY`.
 std::string Runner::check_admob_show(const std::vector<Arg>& a) {
     const std::string& what = a[0].text;
     std::size_t extra = a.size() - 1;

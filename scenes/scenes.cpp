@@ -2,6 +2,7 @@
 
 #include "common/scene_names.h"
 #include "engine/engine.h"
+#include "scenes/ad_panels.h"
 #include "scenes/ads_object.h"
 #include "scenes/hollow_visitor.h"
 
@@ -23,10 +24,11 @@ engine::SceneRegistry all_scenes() {
 // Until the front end fills them, the launch screen, the menu and the
 // cut-scene hold a title label and nothing else.
 namespace {
-void title_only(engine::World& w, const char* title) {
+engine::GameObject& title_only(engine::World& w, const char* title) {
     auto& canvas = w.create("Canvas");
     auto& label = w.create("Title", &canvas);
     label.add<engine::Text>().text = title;
+    return canvas;
 }
 }  // namespace
 
@@ -34,12 +36,13 @@ void build_launch(engine::World& w) {
     build_ads_object(w);
     title_only(w, "Hollow Visitor");
 }
-void build_main_menu(engine::World& w) { title_only(w, "Main Menu"); }
+void build_main_menu(engine::World& w) { place_menu_ad_panels(w, title_only(w, "Main Menu")); }
 void build_cut_scene(engine::World& w) { title_only(w, "Intro"); }
 
 void build_hollow_visitor(engine::World& w) {
     NightShare night = build_night_share(w);
     build_player_share(w, night);
+    place_gameplay_ad_panels(night);
 }
 
 }  // namespace game

@@ -40,18 +40,18 @@ TEST_P(AdmobCommandRejects, WhenTheScriptIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, AdmobCommandRejects,
-    testing::Values(BadLine{"admob load interstitial error", "admob load: error needs a MESSAGE"},
-                    BadLine{"admob load banner filled \"x\"", "admob load: filled takes no MESSAGE"},
-                    BadLine{"admob show failed", "admob show: failed takes one MESSAGE"},
-                    BadLine{"admob show closed \"x\"", "admob show: closed takes nothing more"},
-                    BadLine{"admob show paid 1200", "admob show: paid takes an AMOUNT and a CURRENCY"},
-                    BadLine{"admob show paid 12.5 USD",
-                            "admob show: the AMOUNT must be a whole number of at most 18 digits, got 12.5"},
-                    BadLine{"admob show paid 1200 usd",
-                            "admob show: the CURRENCY must be three capital letters, got usd"}));
+    testing::Values(BadLine{"admob-load interstitial error", "admob-load: error needs a MESSAGE"},
+                    BadLine{"admob-load banner filled \"x\"", "admob-load: filled takes no MESSAGE"},
+                    BadLine{"admob-show failed", "admob-show: failed takes one MESSAGE"},
+                    BadLine{"admob-show closed \"x\"", "admob-show: closed takes nothing more"},
+                    BadLine{"admob-show paid 1200", "admob-show: paid takes an AMOUNT and a CURRENCY"},
+                    BadLine{"admob-show paid 12.5 USD",
+                            "admob-show: the AMOUNT must be a whole number of at most 18 digits, got 12.5"},
+                    BadLine{"admob-show paid 1200 usd",
+                            "admob-show: the CURRENCY must be three capital letters, got usd"}));
 
 TEST(AdmobCommandReads, ChoicesAreChecked) {
-    for (const char* line : {"admob load video filled", "admob adapter X maybe", "admob show skipped"}) {
+    for (const char* line : {"admob-load video filled", "admob-adapter X maybe", "admob-show skipped"}) {
         app::Script s = app::parse_script(std::string(line) + "\n", "t.hvs", app::Runner::grammar());
         EXPECT_EQ(s.errors.size(), 1u) << line;
     }
@@ -67,16 +67,16 @@ TEST(AdmobCommands, QueueTheNextOutcomes) {
     o.data_dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "admob_commands";
     o.quiet = true;
     app::Runner runner(o, scenes, out, err);
-    ASSERT_EQ(runner.run("admob adapter Other not-ready \"Timeout\"\n"
-                         "admob adapter MobileAds ready\n"
-                         "admob load interstitial error \"No fill.\"\n"
-                         "admob load interstitial filled\n"
-                         "admob show paid 1200 USD\n"
-                         "admob tap-banner\n",
+    ASSERT_EQ(runner.run("admob-adapter Other not-ready \"Timeout\"\n"
+                         "admob-adapter MobileAds ready\n"
+                         "admob-load interstitial error \"No fill.\"\n"
+                         "admob-load interstitial filled\n"
+                         "admob-show paid 1200 USD\n"
+                         "admob-tap-banner\n",
                          "t.hvs"),
               app::kFailed);
     EXPECT_EQ(err.str().substr(0, err.str().find('\n')),
-              "t.hvs:6: admob tap-banner: no banner of the second network has loaded and is on screen");
+              "t.hvs:6: admob-tap-banner: no banner of the second network has loaded and is on screen");
 
     engine::World& world = *runner.world();
     MobileAds& net = MobileAds::of(world);

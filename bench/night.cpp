@@ -1,6 +1,6 @@
 // One whole night of the gameplay scene, from its start to the reload into
-// the next night (374 game seconds at 60 frames a second), with nothing
-// printed or kept of the log.  Reported as game seconds simulated per
+// the next night (374 game seconds at 60 frames a second), with the launch
+// scene's ads object present and nothing printed or kept of the log.  Reported as game seconds simulated per
 // wall-clock second.
 #include <cstdint>
 
@@ -8,6 +8,7 @@
 
 #include "common/scene_names.h"
 #include "engine/engine.h"
+#include "scenes/ads_object.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -20,6 +21,7 @@ void BM_WholeNight(benchmark::State& state) {
         engine::World w(std::move(options));
         w.logbook().set_sink({});
         w.logbook().set_keep(false);
+        game::build_ads_object(w);
         w.load_scene_now(game::scenes::HollowVisitor.name);
         // The day's end reloads the scene: that is the night's last frame.
         const std::uint64_t loads = w.scene_loads();

@@ -335,11 +335,13 @@ void PlayerDetection::CollectFood() {
 }
 
 void PlayerDetection::showrewardeddrink() {
-    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::rewardeddrink));
+    if (Ads_Manager* ads = Ads_Manager::instance.get())
+        ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::rewardeddrink));
 }
 
 void PlayerDetection::showrewardedenergy() {
-    if (Ads_Manager* ads = Ads_Manager::instance.get()) ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::getenergy));
+    if (Ads_Manager* ads = Ads_Manager::instance.get())
+        ads->ShowRewardedVideo(reward_for(*this, &PlayerDetection::getenergy));
 }
 
 void PlayerDetection::rewardeddrink() {

@@ -141,6 +141,9 @@ NightShare build_night_share(engine::World& w) {
     GameObject& burst = hidden(w.create("CoinsParticles", &canvas));
     burst.add<engine::ParticleSystem>();
     gm.CoinsParticles = burst;
+    // Watch an ad for 50 coins; the in-game interstitial.
+    w.create("showrewardedcoins", &canvas).add<engine::Button>().bind(gm, "showrewardedcoins", std::int32_t{50});
+    button(w, "ShowInterMsg", canvas, gm);
 
     button(w, "pausebtn", canvas, gm);
     GameObject& pause_panel = hidden(w.create("PausePanel", &canvas));

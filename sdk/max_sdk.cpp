@@ -40,13 +40,8 @@ std::string key_of(MaxFormat f, const std::string& id) { return std::string(form
 
 std::string number_text(double r) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", r);
-    // The shortest text that reads back the same.
-    for (int digits = 1; digits <= 17; ++digits) {
-        char shorter[32];
-        std::snprintf(shorter, sizeof shorter, "%.*g", digits, r);
-        if (std::strtod(shorter, nullptr) == r) return shorter;
-    }
+    std::snprintf(buf, sizeof buf, "%.15g", r);
+    if (std::strtod(buf, nullptr) != r) std::snprintf(buf, sizeof buf, "%.17g", r);
     return buf;
 }
 
@@ -131,10 +126,11 @@ void MaxSdk::hold_ready(bool hold) {
 
 void MaxSdk::become_ready() {
     ready_ = true;
-    journal(std::string("event ready") + (OnSdkInitializedEvent.size() ? "" : " (no handler)"));
-    OnSdkInitializedEvent.raise();
+    // The loads asked for before are served first, in the order asked.
     auto waiting = std::exchange(waiting_, {});
     for (auto& [f, id] : waiting) serve(f, id);
+    journal(std::string("event ready") + (OnSdkInitializedEvent.size() ? "" : " (no handler)"));
+    OnSdkInitializedEvent.raise();
 }
 
 // ---- loads ----

@@ -18,11 +18,14 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ads/admob_id.h"
 #include "engine/engine.h"
 #include "sdk/max_sdk.h"
+#include "sdk/mobile_ads.h"
 
 namespace game {
 
@@ -75,21 +78,29 @@ public:
     bool isAdmobBanner = false;
     bool isAdmobAppOpen = false;
 
-    // ---- second network: fields come with its stand-in ----
-    // private: AdmobBannerPos (the network's banner position, top), derived
-    //          from _AdmobBannerPos when the component is created
+    // ---- second network ----
+private:
+    // Derived from the two scene choices below when the component is created.
+    sdk::mobileads::AdPosition AdmobBannerPos = sdk::mobileads::AdPosition::top;
+
+public:
     BannerPos _AdmobBannerPos = BannerPos::Top;
     BannerSize _AdmobBannerSize = BannerSize::Small;
-    // private: bannerSize (the network's ad size), derived from
-    //          _AdmobBannerSize when the component is created
+
+private:
+    sdk::mobileads::AdSize bannerSize;
+
+public:
     // ---- end of second network ----
     AdmobId ADMOB_ID;
 
 private:
     bool isAdmobInitialized = false;
     bool isAdmobBannerInitialized = false;
-    // ---- second network: fields come with its stand-in ----
-    // banner (banner view), interstitialAd, appOpenAd
+    // ---- second network ----
+    std::shared_ptr<sdk::mobileads::BannerView> banner;
+    std::shared_ptr<sdk::mobileads::InterstitialAd> interstitialAd;
+    std::shared_ptr<sdk::mobileads::AppOpenAd> appOpenAd;
     // ---- end of second network ----
     const std::chrono::hours APPOPEN_TIMEOUT{4};
     DateTime appOpenExpireTime = ZeroDateTime;  // local time
@@ -168,12 +179,14 @@ private:
 
     // The mediation SDK's ready event.
     void OnSdkInitialized();
-    // The second network (ads_admob.cpp); its completion handler and
-    // CreateAdRequest come with its stand-in.
+    // The second network (ads_admob.cpp).
     void InitializeAdmob();
+    void OnAdmobInitialized(const sdk::mobileads::AdapterStatusMap& initStatus);
     void MediationAdapterConsent(std::string AdapterClassname);
     // bannerSize from _AdmobBannerSize, at creation.
     void ChooseAdmobBannerSize();
+    void ShowAdmobSmallBannerAt(std::optional<BannerPos> position);
+    sdk::mobileads::AdRequest CreateAdRequest();
 
     // Rewarded ads.
     void InitializeRewardedAds();

@@ -129,6 +129,14 @@ const std::vector<Runner::Verb>& Runner::verbs() {
         {{"remote-fetch", {Param::choice("hold|release")}}, &Runner::cmd_remote_fetch},
         {{"expect sdk", {TextArg}}, &Runner::cmd_expect_sdk},
         {{"expect no-sdk", {TextArg}}, &Runner::cmd_expect_no_sdk},
+        {{"admob-adapter", {Param(Shape::word, "NAME"), Param::choice("ready|not-ready"), TextArg}, 1},
+         &Runner::cmd_admob_adapter},
+        {{"admob-load", {Param::choice("banner|interstitial|app-open"), Param::choice("filled|error|empty"), TextArg},
+          1, check_admob_load},
+         &Runner::cmd_admob_load},
+        {{"admob-show", {Param::choice("closed|clicked|failed|paid"), TextArg, TextArg}, 2, check_admob_show},
+         &Runner::cmd_admob_show},
+        {{"admob-tap-banner", {}}, &Runner::cmd_admob_tap},
     };
     return table;
 }

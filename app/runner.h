@@ -172,6 +172,13 @@ private:
     // The ads object of the launch scene, for a run that starts elsewhere,
     // and the stand-ins' data folder and trace.
     void open_sdk();
+    // The second ad network's stand-in (commands_admob.cpp).
+    void cmd_admob_adapter(const Command& c);
+    void cmd_admob_load(const Command& c);
+    void cmd_admob_show(const Command& c);
+    void cmd_admob_tap(const Command& c);
+    static std::string check_admob_load(const std::vector<Arg>& a);
+    static std::string check_admob_show(const std::vector<Arg>& a);
 
     RunnerOptions options_;
     engine::SceneRegistry scenes_;

@@ -20,6 +20,11 @@ engine::GameObject& build_ads_object(engine::World& w) {
         ads.LovinInterstitial = settings.mediation.interstitial;
         ads.LovinRewarded = settings.mediation.rewarded;
         ads.LovinAppOpen = settings.mediation.app_open;
+        // The banners wait for a panel (or a show call) to ask for them; the
+        // second network's stands at the bottom, full screen width.
+        ads.isShowBanner = false;
+        ads._AdmobBannerPos = BannerPos::Bottom;
+        ads._AdmobBannerSize = BannerSize::Adaptive;
         ads.ADMOB_ID.ADMOB_BANNER_AD_ID = settings.admob.banner;
         ads.ADMOB_ID.ADMOB_INTERTITIAL_AD_ID = settings.admob.interstitial;
         ads.ADMOB_ID.ADMOB_AppOpen_AD_ID = settings.admob.app_open;

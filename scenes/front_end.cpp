@@ -11,6 +11,7 @@
 #include "frontend/cut_scene_manager.h"
 #include "frontend/menu_manager.h"
 #include "frontend/typing_effect.h"
+#include "scenes/ad_panels.h"
 #include "scenes/ads_object.h"
 #include "scenes/scenes.h"
 
@@ -103,6 +104,7 @@ void build_main_menu(engine::World& w) {
 
     button(w, "gotoscene", canvas, menu);
     button(w, "Exit", canvas, menu);
+    place_menu_ad_panels(w, canvas);
 }
 
 void build_cut_scene(engine::World& w) {

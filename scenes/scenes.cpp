@@ -2,7 +2,7 @@
 
 #include "common/scene_names.h"
 #include "engine/engine.h"
-#include "scenes/ads_object.h"
+#include "scenes/ad_panels.h"
 #include "scenes/hollow_visitor.h"
 
 namespace game {
@@ -23,6 +23,7 @@ engine::SceneRegistry all_scenes() {
 void build_hollow_visitor(engine::World& w) {
     NightShare night = build_night_share(w);
     build_player_share(w, night);
+    place_gameplay_ad_panels(night);
 }
 
 }  // namespace game

@@ -1,0 +1,104 @@
+// The script commands that drive the second ad network's stand-in: checked
+// when the script is read, and queued on the network for what comes next.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "engine/engine.h"
+#include "sdk/journal.h"
+#include "sdk/mobile_ads.h"
+
+namespace {
+
+using namespace sdk::mobileads;
+using testing::ElementsAre;
+
+struct BadLine {
+    std::string line;
+    std::string error;
+};
+void PrintTo(const BadLine& c, std::ostream* os) {
+    for (unsigned char ch : c.line) *os << (std::isalnum(ch) || ch == ' ' ? char(ch) : '_');
+}
+
+class AdmobCommandRejects : public testing::TestWithParam<BadLine> {};
+
+TEST_P(AdmobCommandRejects, WhenTheScriptIsRead) {
+    app::Script s = app::parse_script(GetParam().line + "\n", "t.hvs", app::Runner::grammar());
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_EQ(app::format_error(s, s.errors[0]), "t.hvs:1: " + GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AdmobCommandRejects,
+    testing::Values(BadLine{"admob-load interstitial error", "admob-load: error needs a MESSAGE"},
+                    BadLine{"admob-load banner filled \"x\"", "admob-load: filled takes no MESSAGE"},
+                    BadLine{"admob-show failed", "admob-show: failed takes one MESSAGE"},
+                    BadLine{"admob-show closed \"x\"", "admob-show: closed takes nothing more"},
+                    BadLine{"admob-show paid 1200", "admob-show: paid takes an AMOUNT and a CURRENCY"},
+                    BadLine{"admob-show paid 12.5 USD",
+                            "admob-show: the AMOUNT must be a whole number of at most 18 digits, got 12.5"},
+                    BadLine{"admob-show paid 1200 usd",
+                            "admob-show: the CURRENCY must be three capital letters, got usd"}));
+
+TEST(AdmobCommandReads, ChoicesAreChecked) {
+    for (const char* line : {"admob-load video filled", "admob-adapter X maybe", "admob-show skipped"}) {
+        app::Script s = app::parse_script(std::string(line) + "\n", "t.hvs", app::Runner::grammar());
+        EXPECT_EQ(s.errors.size(), 1u) << line;
+    }
+}
+
+// What the commands queue reaches the network's next initialise, load and show.
+TEST(AdmobCommands, QueueTheNextOutcomes) {
+    engine::SceneRegistry scenes;
+    scenes.add(0, "Empty", [](engine::World&) {});
+    std::ostringstream out, err;
+    app::RunnerOptions o;
+    const char* tmp = std::getenv("HV_TEST_TMP");
+    o.data_dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "admob_commands";
+    o.quiet = true;
+    app::Runner runner(o, scenes, out, err);
+    ASSERT_EQ(runner.run("admob-adapter Other not-ready \"Timeout\"\n"
+                         "admob-adapter MobileAds ready\n"
+                         "admob-load interstitial error \"No fill.\"\n"
+                         "admob-load interstitial filled\n"
+                         "admob-show paid 1200 USD\n"
+                         "admob-tap-banner\n",
+                         "t.hvs"),
+              app::kFailed);
+    EXPECT_EQ(err.str().substr(0, err.str().find('\n')),
+              "t.hvs:6: admob-tap-banner: no banner of the second network has loaded and is on screen");
+
+    engine::World& world = *runner.world();
+    MobileAds& net = MobileAds::of(world);
+    std::vector<std::string> seen;
+    net.initialize([&](const AdapterStatusMap& m) {
+        for (auto& [name, s] : m) seen.push_back(name + " " + s.description);
+    });
+    std::vector<std::shared_ptr<InterstitialAd>> ads;
+    auto load = [&] {
+        InterstitialAd::load(world, "u", AdRequest{}, [&](std::shared_ptr<InterstitialAd> ad, std::optional<AdError> e) {
+            seen.push_back(ad ? "ad" : "error " + e->message);
+            if (ad) ads.push_back(ad);
+        });
+    };
+    load();
+    load();
+    world.run_seconds(0.6);
+    ASSERT_EQ(ads.size(), 1u);
+    ads[0]->on_paid = [&](const AdValue& v) { seen.push_back("paid " + std::to_string(v.value) + " " + v.currency_code); };
+    ads[0]->show();
+    world.run_seconds(0.1);
+    EXPECT_THAT(seen, ElementsAre("Other Timeout", "MobileAds Ready", "error No fill.", "ad", "paid 1200 USD"));
+}
+
+}  // namespace

@@ -47,6 +47,7 @@ World::World(WorldOptions options)
       tweens_(std::make_unique<Tweens>()),
       scheduler_(std::make_unique<Scheduler>(*this)) {
     StaticReset::run_all();
+    arenas_.push_back(std::make_unique<Arena>(chunk_pool_));  // for what is made before the first load
     if (options.prefs_file.empty())
         prefs_ = std::make_unique<PrefStore>();
     else
@@ -77,6 +78,8 @@ World::~World() {
     find_cache_.clear();
     objects_.clear();
     physics_.reset();
+    arenas_.clear();
+    chunk_pool_.trim();
 }
 
 template <class F>
@@ -91,7 +94,9 @@ void World::guarded_call(const char* what, F&& fn) {
 }
 
 GameObject& World::make_object(std::string name, GameObject* parent, bool is_template) {
-    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    Arena& a = arena();
+    ArenaPtr<GameObject> made(a.make<GameObject>(*this, a, std::move(name)));
+    objects_.push_back(std::move(made));
     GameObject& o = *objects_.back();
     o.serial_ = ++serial_;
     changed();
@@ -231,8 +236,7 @@ void World::disable_component(Component& c) { bring_down(c); }
 
 // ---- copies ----
 
-GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneContext& ctx,
-                             std::map<Life*, std::shared_ptr<Life>>& map) {
+GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneContext& ctx, CopyMap& map) {
     GameObject& dst = make_object(src.name_, parent, false);
     dst.in_build_ = true;  // created when the whole copy exists
     dst.active_in_scene_ = false;
@@ -242,16 +246,17 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
     dst.local_position = src.local_position;
     dst.local_rotation = src.local_rotation;
     dst.local_scale = src.local_scale;
-    map[src.life_.get()] = dst.life_;
+    // Only what has a token can be the target of a handle.
+    if (src.life_) map[src.life_.get()] = {&dst, nullptr};
     for (auto& c : src.components_) {
         if (c->destroyed_) continue;
         CloneContext* outer = CloneContext::current();
         CloneContext::current() = &ctx;
-        std::unique_ptr<Component> copy = c->clone();
+        GameObject::ComponentPtr copy = c->clone(dst.arena());
         CloneContext::current() = outer;
         Component& ref = *copy;
         dst.attach(std::move(copy));
-        map[c->life_.get()] = ref.life_;
+        if (c->life_) map[c->life_.get()] = {&dst, &ref};
     }
     for (GameObject* child : std::vector<GameObject*>(src.children_))
         if (!child->destroyed_) copy_tree(*child, &dst, ctx, map);
@@ -260,14 +265,17 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
 
 GameObject& World::copy_of(const GameObject& original, GameObject* parent) {
     CloneContext ctx;
-    std::map<Life*, std::shared_ptr<Life>> map;
+    CopyMap map;
     GameObject& root = copy_tree(original, parent, ctx, map);
     root.name_ += clone_suffix;
     // References into the copied tree now point at the copies; the others
     // (and those to things already gone) stay as they are.
     for (RefBase* r : ctx.refs)
         if (r->alive())
-            if (auto it = map.find(r->raw_life()); it != map.end()) r->retarget(it->second);
+            if (auto it = map.find(r->raw_life()); it != map.end()) {
+                const CopyTarget& t = it->second;
+                r->retarget(t.component ? t.component->life() : t.object->life());
+            }
     return root;
 }
 
@@ -331,57 +339,67 @@ void World::keep_across_loads(GameObject& obj) {
 
 void World::destroy_now(GameObject& obj) {
     if (obj.destroyed_) return;
-    auto subtree = [&obj] {
-        std::vector<GameObject*> order{&obj};  // parents first, children in order
-        for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<GameObject*> order;  // parents first, children in order
+    order.swap(subtree_);
+    bool calls = false;
+    auto subtree = [&] {
+        order.assign(1, &obj);
+        calls = false;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            calls = calls || order[i]->teardown_calls_;
             for (GameObject* k : order[i]->children_) order.push_back(k);
-        return order;
+        }
     };
-    const std::uint64_t made_before = serial_;
-    std::vector<GameObject*> order = subtree();
+    subtree();
     changed();
-    // Index loops: the calls may add components, which go with the rest.
-    // Objects whose components have nothing to hear are left to the last pass.
-    for (GameObject* o : order) {
-        o->active_in_scene_ = false;
-        if (!o->teardown_calls_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (c->destroyed_) continue;
-            bring_down(*c);
-            scheduler_->stop_all(*c);
+    if (calls) {
+        const std::uint64_t made_before = serial_;
+        // Index loops: the calls may add components, which go with the rest.
+        // Objects whose components have nothing to hear are left to the last pass.
+        for (GameObject* o : order) {
+            o->active_in_scene_ = false;
+            if (!o->teardown_calls_) continue;
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (c->destroyed_) continue;
+                bring_down(*c);
+                scheduler_->stop_all(*c);
+            }
         }
-    }
-    for (GameObject* o : order) {
-        if (!o->teardown_calls_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (!c->destroyed_ && c->awoken_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
+        for (GameObject* o : order) {
+            if (!o->teardown_calls_) continue;
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (!c->destroyed_ && c->awoken_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
+            }
         }
+        // Whatever those calls made under the subtree goes with it.
+        if (serial_ != made_before) subtree();
     }
-    // Whatever those calls made under the subtree goes with it.
-    if (serial_ != made_before) order = subtree();
-    for (GameObject* o : order) {
-        for (auto& c : o->components_) {
-            if (c->destroyed_) continue;
-            c->live_ = false;
-            scheduler_->forget(*c);
-            c->destroyed_ = true;
-            c->life_->clear();
-            c->life_.reset();
-        }
-        o->active_in_scene_ = false;
-        o->destroyed_ = true;
-        o->life_->clear();
-        o->life_.reset();
-    }
+    // Nothing left to hear it: one pass ends them all.
+    for (GameObject* o : order) end_object(*o);
     if (obj.parent_) {
         auto& sib = obj.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
         obj.parent_ = nullptr;
     }
+    order.clear();
+    subtree_.swap(order);
     dead_ = true;
     changed();
+}
+
+void World::end_object(GameObject& o) {
+    for (auto& c : o.components_) {
+        if (c->destroyed_) continue;
+        c->live_ = false;
+        scheduler_->forget(*c);
+        c->destroyed_ = true;
+        c->end_life();
+    }
+    o.active_in_scene_ = false;
+    o.destroyed_ = true;
+    o.end_life();
 }
 
 void World::destroy_component_now(Component& c) {
@@ -392,8 +410,8 @@ void World::destroy_component_now(Component& c) {
     c.live_ = false;
     scheduler_->forget(c);
     c.destroyed_ = true;
-    c.life_->clear();
-    c.life_.reset();
+    c.end_life();
+    c.object_->trim_ = true;
     dead_ = true;
     changed();
 }
@@ -412,14 +430,41 @@ void World::run_destruction() {
     if (!dead_) return;
     dead_ = false;
     changed();
+    sweep_destroyed();
+    release_spent_arenas();
+}
+
+void World::sweep_destroyed() {
+    // The lists first: they are read while what they point at still exists.
     auto dead = [](Component* c) { return c->destroyed_; };
     std::erase_if(updaters_, dead);
     std::erase_if(late_updaters_, dead);
     std::erase_if(pending_start_, dead);
     std::erase_if(cameras_, [](Camera* c) { return c->destroyed(); });
-    for (auto& o : objects_)
-        if (!o->destroyed_) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
-    std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
+    // Then one pass over the objects: the destroyed ones end (their
+    // components with them) and the others close up, dropping components
+    // destroyed alone.
+    std::size_t at = 0;
+    for (auto& o : objects_) {
+        if (o->destroyed_) {
+            o.reset();
+            continue;
+        }
+        if (o->trim_) {
+            std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+            o->trim_ = false;
+        }
+        objects_[at++] = std::move(o);
+    }
+    objects_.resize(at);
+}
+
+void World::release_spent_arenas() {
+    const std::size_t before = arenas_.size();
+    std::erase_if(arenas_, [](auto& a) { return a->retired() && a->live() == 0; });
+    // Only a load keeps the chunks, for the load after it; one released
+    // between loads (the last thing kept from it gone) returns them.
+    if (arenas_.size() != before && loading_ == 0) chunk_pool_.trim();
 }
 
 std::vector<GameObject*> World::objects() const {
@@ -574,10 +619,18 @@ void World::perform_scene_load(const SceneEntry& entry) {
     for (auto& o : objects_)
         if (!o->parent_ && !o->kept_ && !o->destroyed_) destroy(*o);
     run_destruction();
+    // The new scene is made in an arena of its own, from the spare chunks of
+    // an earlier one.  The arena before goes as a whole once the new scene
+    // exists (so none of the new scene's objects takes the place of one of
+    // the scene just gone), or when the last thing kept from it goes.
+    arenas_.back()->retire();
+    arenas_.push_back(std::make_unique<Arena>(chunk_pool_));
     scene_name_ = scene.name;
     scene_index_ = scene.index;
     ++scene_loads_;
     build([&] { scene.build(*this); });
+    chunk_pool_.trim();  // what the new scene did not take
+    release_spent_arenas();  // its chunks wait in the pool for the next load
     if (scene_listener_) guarded_call("the scene-loaded listener", [&] { scene_listener_(scene_name_); });
     --loading_;
 }

@@ -1,0 +1,90 @@
+#include "engine/arena.h"
+
+#include <algorithm>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define HV_ARENA_ASAN 1
+#else
+#define HV_ARENA_ASAN 0
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace engine {
+
+Arena::~Arena() {
+    // The chunks go back to the pool whole; their contents are dead.
+    for (auto& c : chunks_) {
+        ASAN_POISON_MEMORY_REGION(c.get(), kChunk);
+        pool_->spare_.push_back(std::move(c));
+    }
+}
+
+void* Arena::allocate(std::size_t bytes) {
+    bytes = round(bytes);
+    void* p = reuse(bytes);
+    if (!p) p = fresh(bytes);
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+    ++live_;
+    return p;
+}
+
+void Arena::deallocate(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    --live_;
+    bytes = round(bytes);
+#if HV_ARENA_ASAN
+    // Never handed out again: a stale pointer into it stays an error.
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+    auto it = std::find_if(free_.begin(), free_.end(), [bytes](const FreeList& f) { return f.bytes == bytes; });
+    if (it == free_.end()) {
+        // Kept small: a scene holds few sizes (objects and each component class).
+        try {
+            free_.push_back({bytes, nullptr});
+        } catch (...) {
+            return;  // the block is merely not reused
+        }
+        it = free_.end() - 1;
+    }
+    *static_cast<void**>(p) = it->head;
+    it->head = p;
+#endif
+}
+
+void* Arena::reuse(std::size_t bytes) {
+    for (FreeList& f : free_)
+        if (f.bytes == bytes && f.head) {
+            void* p = f.head;
+            f.head = *static_cast<void**>(p);
+            return p;
+        }
+    return nullptr;
+}
+
+void* Arena::fresh(std::size_t bytes) {
+    if (bytes > kChunk / 4) {
+        // A rare large block (a long list): a chunk of its own.
+        large_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        return large_.back().get();
+    }
+    if (static_cast<std::size_t>(end_ - next_) < bytes) new_chunk();
+    void* p = next_;
+    next_ += bytes;
+    return p;
+}
+
+void Arena::new_chunk() {
+    if (!pool_->spare_.empty()) {
+        chunks_.push_back(std::move(pool_->spare_.back()));
+        pool_->spare_.pop_back();
+    } else {
+        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunk));
+        ASAN_POISON_MEMORY_REGION(chunks_.back().get(), kChunk);
+    }
+    next_ = chunks_.back().get();
+    end_ = next_ + kChunk;
+}
+
+}  // namespace engine

@@ -34,10 +34,13 @@ void Arena::deallocate(void* p, std::size_t bytes) noexcept {
     if (!p) return;
     --live_;
     bytes = round(bytes);
-#if HV_ARENA_ASAN
-    // Never handed out again: a stale pointer into it stays an error.
     ASAN_POISON_MEMORY_REGION(p, bytes);
-#else
+#if !HV_ARENA_ASAN
+    // Kept for the next block of its size, unless the arena's scene has
+    // gone (then little more is made in it; the block goes with the rest).
+    // Under AddressSanitizer never handed out again, so that a stale
+    // pointer into it stays an error.
+    if (retired_) return;
     auto it = std::find_if(free_.begin(), free_.end(), [bytes](const FreeList& f) { return f.bytes == bytes; });
     if (it == free_.end()) {
         // Kept small: a scene holds few sizes (objects and each component class).

@@ -64,7 +64,8 @@ public:
 
     // Blocks handed out and not given back.
     std::size_t live() const { return live_; }
-    // Its scene has gone: it is released once nothing made in it is left.
+    // Its scene has gone: it is released once nothing made in it is left,
+    // and blocks given back are no longer reused.
     bool retired() const { return retired_; }
     void retire() { retired_ = true; }
 

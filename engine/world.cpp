@@ -148,6 +148,7 @@ void World::build(const std::function<void()>& fn) {
 
 void World::register_component(Component& c) {
     changed();
+    ++live_components_;
     const TypeInfo& t = c.type();
     if (t.has_update) updaters_.push_back(&c);
     if (t.has_late_update) late_updaters_.push_back(&c);
@@ -396,6 +397,7 @@ void World::end_object(GameObject& o) {
         scheduler_->forget(*c);
         c->destroyed_ = true;
         c->end_life();
+        --live_components_;
     }
     o.active_in_scene_ = false;
     o.destroyed_ = true;
@@ -411,6 +413,7 @@ void World::destroy_component_now(Component& c) {
     scheduler_->forget(c);
     c.destroyed_ = true;
     c.end_life();
+    --live_components_;
     c.object_->trim_ = true;
     dead_ = true;
     changed();
@@ -431,16 +434,25 @@ void World::run_destruction() {
     dead_ = false;
     changed();
     sweep_destroyed();
-    release_spent_arenas();
+    if (loading_ == 0) release_spent_arenas();  // a load releases them once its scene is built
 }
 
 void World::sweep_destroyed() {
     // The lists first: they are read while what they point at still exists.
+    // When no component is left (a scene unloaded whole), they are dropped
+    // without a look.
     auto dead = [](Component* c) { return c->destroyed_; };
-    std::erase_if(updaters_, dead);
-    std::erase_if(late_updaters_, dead);
-    std::erase_if(pending_start_, dead);
-    std::erase_if(cameras_, [](Camera* c) { return c->destroyed(); });
+    if (live_components_ == 0) {
+        updaters_.clear();
+        late_updaters_.clear();
+        pending_start_.clear();
+        cameras_.clear();
+    } else {
+        std::erase_if(updaters_, dead);
+        std::erase_if(late_updaters_, dead);
+        std::erase_if(pending_start_, dead);
+        std::erase_if(cameras_, [](Camera* c) { return c->destroyed(); });
+    }
     // Then one pass over the objects: the destroyed ones end (their
     // components with them) and the others close up, dropping components
     // destroyed alone.
@@ -462,7 +474,7 @@ void World::sweep_destroyed() {
 void World::release_spent_arenas() {
     const std::size_t before = arenas_.size();
     std::erase_if(arenas_, [](auto& a) { return a->retired() && a->live() == 0; });
-    // Only a load keeps the chunks, for the load after it; one released
+    // Only a load keeps the chunks, for the load after it; an arena released
     // between loads (the last thing kept from it gone) returns them.
     if (arenas_.size() != before && loading_ == 0) chunk_pool_.trim();
 }
@@ -616,15 +628,16 @@ bool World::load_scene_now(int build_index) {
 void World::perform_scene_load(const SceneEntry& entry) {
     SceneEntry scene = entry;  // the registry may grow while the scene builds
     ++loading_;
+    // From here on, what is made belongs to the new scene, in an arena of its
+    // own made from the spare chunks of an earlier one.  The arena before
+    // goes as a whole once the new scene exists (so that no object of the
+    // new scene takes the place of one of the scene just gone), or when the
+    // last thing kept from it goes.
+    arenas_.back()->retire();
+    arenas_.push_back(std::make_unique<Arena>(chunk_pool_));
     for (auto& o : objects_)
         if (!o->parent_ && !o->kept_ && !o->destroyed_) destroy(*o);
     run_destruction();
-    // The new scene is made in an arena of its own, from the spare chunks of
-    // an earlier one.  The arena before goes as a whole once the new scene
-    // exists (so none of the new scene's objects takes the place of one of
-    // the scene just gone), or when the last thing kept from it goes.
-    arenas_.back()->retire();
-    arenas_.push_back(std::make_unique<Arena>(chunk_pool_));
     scene_name_ = scene.name;
     scene_index_ = scene.index;
     ++scene_loads_;

@@ -361,6 +361,7 @@ private:
     bool destroy_pending_ = false;
     bool dead_ = false;  // something was destroyed: sweep the lists
     std::vector<GameObject*> subtree_;  // destroy_now's buffer, kept for its capacity
+    std::size_t live_components_ = 0;   // registered and not destroyed
     int building_ = 0;
     std::vector<GameObject*> built_;
     mutable std::mutex posted_mutex_;

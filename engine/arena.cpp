@@ -1,6 +1,9 @@
 #include "engine/arena.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -13,11 +16,29 @@
 
 namespace engine {
 
+void ChunkFree::operator()(std::byte* p) const noexcept { std::free(p); }
+
+namespace {
+Chunk new_memory(std::size_t bytes, std::size_t align) {
+    bytes = (bytes + align - 1) / align * align;  // aligned_alloc takes whole multiples
+    auto* p = static_cast<std::byte*>(std::aligned_alloc(align, bytes));
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (bytes >= Arena::kLargeChunk) madvise(p, bytes, MADV_HUGEPAGE);  // advice only: failure is harmless
+#endif
+    return Chunk{std::unique_ptr<std::byte, ChunkFree>(p), bytes};
+}
+}  // namespace
+
 Arena::~Arena() {
     // The chunks go back to the pool whole; their contents are dead.
-    for (auto& c : chunks_) {
-        ASAN_POISON_MEMORY_REGION(c.get(), kChunk);
-        pool_->spare_.push_back(std::move(c));
+    try {
+        for (auto& c : chunks_) {
+            ASAN_POISON_MEMORY_REGION(c.memory.get(), c.bytes);
+            pool_->spare_.push_back(std::move(c));
+        }
+    } catch (...) {
+        // The rest are freed with chunks_.
     }
 }
 
@@ -67,10 +88,10 @@ void* Arena::reuse(std::size_t bytes) {
 }
 
 void* Arena::fresh(std::size_t bytes) {
-    if (bytes > kChunk / 4) {
-        // A rare large block (a long list): a chunk of its own.
-        large_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
-        return large_.back().get();
+    if (bytes > kSmallChunk / 4) {
+        // A rare large block (a long list): memory of its own.
+        large_.push_back(new_memory(bytes, kAlign));
+        return large_.back().memory.get();
     }
     if (static_cast<std::size_t>(end_ - next_) < bytes) new_chunk();
     void* p = next_;
@@ -83,11 +104,12 @@ void Arena::new_chunk() {
         chunks_.push_back(std::move(pool_->spare_.back()));
         pool_->spare_.pop_back();
     } else {
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunk));
-        ASAN_POISON_MEMORY_REGION(chunks_.back().get(), kChunk);
+        const bool small = chunks_.size() < kSmallChunks;
+        chunks_.push_back(small ? new_memory(kSmallChunk, kAlign) : new_memory(kLargeChunk, kLargeChunk));
+        ASAN_POISON_MEMORY_REGION(chunks_.back().memory.get(), chunks_.back().bytes);
     }
-    next_ = chunks_.back().get();
-    end_ = next_ + kChunk;
+    next_ = chunks_.back().memory.get();
+    end_ = next_ + chunks_.back().bytes;
 }
 
 }  // namespace engine

@@ -29,6 +29,15 @@ class Arena;
 // Spare chunks passed from an arena that goes to the next one made, so a
 // scene loaded over another reuses its memory instead of asking the system
 // for it anew.  Whatever the next scene does not take is let go with trim().
+// A chunk's memory, from std::aligned_alloc.
+struct ChunkFree {
+    void operator()(std::byte* p) const noexcept;
+};
+struct Chunk {
+    std::unique_ptr<std::byte, ChunkFree> memory;
+    std::size_t bytes = 0;
+};
+
 class ChunkPool {
 public:
     ChunkPool() = default;
@@ -38,13 +47,19 @@ public:
 
 private:
     friend class Arena;
-    std::vector<std::unique_ptr<std::byte[]>> spare_;  // each kChunk bytes
+    std::vector<Chunk> spare_;
 };
 
 class Arena {
 public:
     static constexpr std::size_t kAlign = 16;
-    static constexpr std::size_t kChunk = 64 * 1024;
+    // The first chunks of an arena are small (most scenes are); once it
+    // holds kSmallChunks of them, it takes large ones, which the system can
+    // back with large pages, so that walking a big scene misses little in
+    // the address translation.
+    static constexpr std::size_t kSmallChunk = 64 * 1024;
+    static constexpr std::size_t kSmallChunks = 32;
+    static constexpr std::size_t kLargeChunk = 2 * 1024 * 1024;
 
     explicit Arena(ChunkPool& pool) : pool_(&pool) {}
     Arena(const Arena&) = delete;
@@ -86,8 +101,8 @@ private:
     };
 
     ChunkPool* pool_;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
-    std::vector<std::unique_ptr<std::byte[]>> large_;  // blocks bigger than a chunk, one each
+    std::vector<Chunk> chunks_;
+    std::vector<Chunk> large_;  // blocks bigger than a small chunk's quarter, one each
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::vector<FreeList> free_;

@@ -133,6 +133,7 @@ private:
     std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
     bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
     bool trim_ = false;            // a component was destroyed alone: drop it at the sweep
+    bool components_unended_ = false;  // destroyed; its components end at the sweep
 };
 
 template <class T>

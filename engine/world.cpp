@@ -133,13 +133,17 @@ void World::build(const std::function<void()>& fn) {
     if (--building_ > 0) return;  // the outermost build creates everything
     std::vector<GameObject*> made(built_.begin() + static_cast<std::ptrdiff_t>(first), built_.end());
     built_.clear();
+    if (made.empty()) return;
     // The roots of what was made: objects whose parent is not part of it.
-    // (Read before the flags are cleared; a parent made in this build still
-    // has in_build_ set.)
+    // Everything made since the build began is part of it, so a parent is
+    // part of it when it is no older than the first object made.
+    const std::uint64_t first_made = made.front()->serial_;
     std::vector<GameObject*> roots;
-    for (GameObject* o : made)
-        if (!o->parent_ || !o->parent_->in_build_) roots.push_back(o);
-    for (GameObject* o : made) o->in_build_ = false;
+    roots.reserve(made.size());
+    for (GameObject* o : made) {
+        if (!o->parent_ || o->parent_->serial_ < first_made) roots.push_back(o);
+        o->in_build_ = false;
+    }
     for (GameObject* o : roots) {
         if (o->destroyed_ || o->template_) continue;
         set_active_recursive(*o, o->parent_ ? o->parent_->active_in_scene_ : true);
@@ -354,6 +358,7 @@ void World::destroy_now(GameObject& obj) {
     subtree();
     changed();
     if (calls) {
+        end_unended();  // the calls could look at them
         const std::uint64_t made_before = serial_;
         // Index loops: the calls may add components, which go with the rest.
         // Objects whose components have nothing to hear are left to the last pass.
@@ -377,8 +382,14 @@ void World::destroy_now(GameObject& obj) {
         // Whatever those calls made under the subtree goes with it.
         if (serial_ != made_before) subtree();
     }
-    // Nothing left to hear it: one pass ends them all.
-    for (GameObject* o : order) end_object(*o);
+    if (calls) {
+        for (GameObject* o : order) end_object(*o);
+    } else {
+        // Nothing in the subtree hears its end: the objects end now, their
+        // components at the sweep, in the pass that frees them (or before
+        // any later call that could look at them).
+        for (GameObject* o : order) end_object_only(*o);
+    }
     if (obj.parent_) {
         auto& sib = obj.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
@@ -393,15 +404,43 @@ void World::destroy_now(GameObject& obj) {
 void World::end_object(GameObject& o) {
     for (auto& c : o.components_) {
         if (c->destroyed_) continue;
-        c->live_ = false;
-        scheduler_->forget(*c);
-        c->destroyed_ = true;
-        c->end_life();
+        end_component(*c);
         --live_components_;
     }
     o.active_in_scene_ = false;
     o.destroyed_ = true;
     o.end_life();
+}
+
+void World::end_component(Component& c) {
+    c.live_ = false;
+    scheduler_->forget(c);
+    c.destroyed_ = true;
+    c.end_life();
+}
+
+void World::end_object_only(GameObject& o) {
+    std::size_t live = o.components_.size();
+    if (o.trim_)
+        live = static_cast<std::size_t>(
+            std::count_if(o.components_.begin(), o.components_.end(), [](auto& c) { return !c->destroyed_; }));
+    if (live > 0) {
+        live_components_ -= live;
+        o.components_unended_ = true;
+        unended_.push_back(&o);
+    }
+    o.active_in_scene_ = false;
+    o.destroyed_ = true;
+    o.end_life();
+}
+
+void World::end_unended() {
+    for (GameObject* o : unended_) {
+        for (auto& c : o->components_)
+            if (!c->destroyed_) end_component(*c);
+        o->components_unended_ = false;
+    }
+    unended_.clear();
 }
 
 void World::destroy_component_now(Component& c) {
@@ -425,10 +464,13 @@ void World::run_destruction() {
         destroy_pending_ = false;
         std::vector<Component*> comps;
         comps.swap(pending_destroy_components_);
+        if (!comps.empty()) end_unended();  // the calls could look at them
         for (Component* c : comps) destroy_component_now(*c);
         std::vector<GameObject*> doomed;
         doomed.swap(doomed_);
         for (GameObject* o : doomed) destroy_now(*o);
+        doomed.clear();
+        if (doomed_.empty()) doomed_.swap(doomed);  // kept for its capacity
     }
     if (!dead_) return;
     dead_ = false;
@@ -448,6 +490,7 @@ void World::sweep_destroyed() {
         pending_start_.clear();
         cameras_.clear();
     } else {
+        end_unended();
         std::erase_if(updaters_, dead);
         std::erase_if(late_updaters_, dead);
         std::erase_if(pending_start_, dead);
@@ -459,6 +502,9 @@ void World::sweep_destroyed() {
     std::size_t at = 0;
     for (auto& o : objects_) {
         if (o->destroyed_) {
+            if (o->components_unended_)
+                for (auto& c : o->components_)
+                    if (!c->destroyed_) end_component(*c);
             o.reset();
             continue;
         }
@@ -469,6 +515,7 @@ void World::sweep_destroyed() {
         objects_[at++] = std::move(o);
     }
     objects_.resize(at);
+    unended_.clear();
 }
 
 void World::release_spent_arenas() {

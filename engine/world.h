@@ -292,6 +292,9 @@ private:
     void set_active_recursive(GameObject& obj, bool parent_active);
     void destroy_now(GameObject& obj);
     void end_object(GameObject& obj);  // marked destroyed, handles read empty, calls and sequences gone
+    void end_component(Component& c);
+    void end_object_only(GameObject& obj);  // its components wait in unended_
+    void end_unended();
     void sweep_destroyed();
     Arena& arena() { return *arenas_.back(); }
     void release_spent_arenas();
@@ -361,7 +364,8 @@ private:
     bool destroy_pending_ = false;
     bool dead_ = false;  // something was destroyed: sweep the lists
     std::vector<GameObject*> subtree_;  // destroy_now's buffer, kept for its capacity
-    std::size_t live_components_ = 0;   // registered and not destroyed
+    std::size_t live_components_ = 0;   // registered, not destroyed and not waiting in unended_
+    std::vector<GameObject*> unended_;  // destroyed objects whose components end at the sweep
     int building_ = 0;
     std::vector<GameObject*> built_;
     mutable std::mutex posted_mutex_;

@@ -5,6 +5,7 @@
 // per_object counter is the cost of one object; it should stay about the
 // same from the smallest scene to the largest.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,16 @@ void per_object(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A world with the scene loaded twice, so that what is measured is a load
+// like any later one (a load reuses the memory of the scene before last).
+std::unique_ptr<engine::World> warm_world(const benchmark::State& state) {
+    auto w = std::make_unique<engine::World>(scenes(state));
+    w->logbook().set_keep(false);
+    w->load_scene_now("Big");
+    w->load_scene_now("Big");
+    return w;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"objects", "flat"});
     for (std::int64_t shape : {one_root, flat})
@@ -63,9 +74,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 // A whole load: the previous copy of the scene destroyed, the new one built.
 void BM_SceneLoad(benchmark::State& state) {
-    engine::World w(scenes(state));
-    w.logbook().set_keep(false);
-    w.load_scene_now("Big");
+    auto world = warm_world(state);
+    engine::World& w = *world;
     for (auto _ : state) {
         w.load_scene_now("Big");
         benchmark::ClobberMemory();
@@ -78,8 +88,8 @@ BENCHMARK(BM_SceneLoad)->Apply(sizes);
 
 // Only the build of the scene (loaded over an empty one).
 void BM_SceneBuildOnly(benchmark::State& state) {
-    engine::World w(scenes(state));
-    w.logbook().set_keep(false);
+    auto world = warm_world(state);
+    engine::World& w = *world;
     for (auto _ : state) {
         state.PauseTiming();
         w.load_scene_now("Empty");
@@ -92,8 +102,8 @@ BENCHMARK(BM_SceneBuildOnly)->Apply(sizes);
 
 // Only the teardown of the scene (an empty one loaded over it).
 void BM_SceneTeardownOnly(benchmark::State& state) {
-    engine::World w(scenes(state));
-    w.logbook().set_keep(false);
+    auto world = warm_world(state);
+    engine::World& w = *world;
     for (auto _ : state) {
         state.PauseTiming();
         w.load_scene_now("Big");

@@ -122,7 +122,6 @@ GameObject& World::create_template(std::string name, GameObject* parent) {
 
 void World::build(const std::function<void()>& fn) {
     ++building_;
-    std::size_t first = built_.size();
     try {
         fn();
     } catch (const std::exception& e) {
@@ -131,8 +130,8 @@ void World::build(const std::function<void()>& fn) {
         log_error("building the scene threw an unknown exception");
     }
     if (--building_ > 0) return;  // the outermost build creates everything
-    std::vector<GameObject*> made(built_.begin() + static_cast<std::ptrdiff_t>(first), built_.end());
-    built_.clear();
+    std::vector<GameObject*> made;
+    made.swap(built_);  // the outermost build began with it empty
     if (made.empty()) return;
     // The roots of what was made: objects whose parent is not part of it.
     // Everything made since the build began is part of it, so a parent is

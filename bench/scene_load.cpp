@@ -1,7 +1,11 @@
-// Loading a registered scene of 1,000 and 10,000 objects (and more, to show
-// the trend) with three components each.  A load first destroys the scene
-// before it; the build and the teardown are also measured apart.
+// Loading a registered scene of 1,000 to 100,000 objects with three
+// components each, in two shapes: every object under one root, and every
+// object a root of its own (a flat scene).  A load first destroys the scene
+// before it; the build and the teardown are also measured apart.  The
+// per_object counter is the cost of one object; it should stay about the
+// same from the smallest scene to the largest.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -24,12 +28,14 @@ public:
     void update() override { object().local_position += velocity * world().delta_time(); }
 };
 
-engine::WorldOptions scenes(int objects) {
+enum Shape : std::int64_t { one_root = 0, flat = 1 };
+
+engine::WorldOptions scenes(int objects, Shape shape) {
     engine::WorldOptions o;
-    o.scenes.add(0, "Big", [objects](engine::World& w) {
-        auto& root = w.create("Root");
+    o.scenes.add(0, "Big", [objects, shape](engine::World& w) {
+        engine::GameObject* root = shape == one_root ? &w.create("Root") : nullptr;
         for (int i = 0; i < objects; ++i) {
-            auto& obj = w.create("Item" + std::to_string(i), &root);
+            auto& obj = w.create("Item" + std::to_string(i), root);
             obj.add<Health>();
             obj.add<Mover>().velocity = glm::vec3(1.0f, 0.0f, 0.0f);
             obj.add<engine::Text>().text = "label";
@@ -39,31 +45,51 @@ engine::WorldOptions scenes(int objects) {
     return o;
 }
 
+engine::WorldOptions scenes(const benchmark::State& state) {
+    return scenes(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
+}
+
 void per_object(benchmark::State& state) {
     state.counters["per_object"] =
         benchmark::Counter(static_cast<double>(state.range(0)),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A world with the scene loaded twice, so that what is measured is a load
+// like any later one (a load reuses the memory of the scene before last).
+std::unique_ptr<engine::World> warm_world(const benchmark::State& state) {
+    auto w = std::make_unique<engine::World>(scenes(state));
+    w->logbook().set_keep(false);
+    w->load_scene_now("Big");
+    w->load_scene_now("Big");
+    return w;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"objects", "flat"});
+    for (std::int64_t shape : {one_root, flat})
+        for (std::int64_t n : {1000, 3000, 10000, 30000, 100000}) b->Args({n, shape});
+    b->Unit(benchmark::kMillisecond);
+}
+
 // A whole load: the previous copy of the scene destroyed, the new one built.
 void BM_SceneLoad(benchmark::State& state) {
-    const int objects = static_cast<int>(state.range(0));
-    engine::World w(scenes(objects));
-    w.logbook().set_keep(false);
-    w.load_scene_now("Big");
+    auto world = warm_world(state);
+    engine::World& w = *world;
     for (auto _ : state) {
         w.load_scene_now("Big");
         benchmark::ClobberMemory();
     }
-    if (w.object_count() != static_cast<std::size_t>(objects) + 1) state.SkipWithError("wrong object count");
+    const std::size_t expected = static_cast<std::size_t>(state.range(0)) + (state.range(1) == one_root ? 1 : 0);
+    if (w.object_count() != expected) state.SkipWithError("wrong object count");
     per_object(state);
 }
-BENCHMARK(BM_SceneLoad)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoad)->Apply(sizes);
 
 // Only the build of the scene (loaded over an empty one).
 void BM_SceneBuildOnly(benchmark::State& state) {
-    engine::World w(scenes(static_cast<int>(state.range(0))));
-    w.logbook().set_keep(false);
+    auto world = warm_world(state);
+    engine::World& w = *world;
     for (auto _ : state) {
         state.PauseTiming();
         w.load_scene_now("Empty");
@@ -72,12 +98,12 @@ void BM_SceneBuildOnly(benchmark::State& state) {
     }
     per_object(state);
 }
-BENCHMARK(BM_SceneBuildOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneBuildOnly)->Apply(sizes);
 
 // Only the teardown of the scene (an empty one loaded over it).
 void BM_SceneTeardownOnly(benchmark::State& state) {
-    engine::World w(scenes(static_cast<int>(state.range(0))));
-    w.logbook().set_keep(false);
+    auto world = warm_world(state);
+    engine::World& w = *world;
     for (auto _ : state) {
         state.PauseTiming();
         w.load_scene_now("Big");
@@ -86,6 +112,6 @@ void BM_SceneTeardownOnly(benchmark::State& state) {
     }
     per_object(state);
 }
-BENCHMARK(BM_SceneTeardownOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneTeardownOnly)->Apply(sizes);
 
 }  // namespace

@@ -8,6 +8,20 @@ namespace engine {
 
 Component::~Component() = default;
 
+std::shared_ptr<Life> Component::life() const {
+    if (life_ || destroyed_ || !object_ || object_->destroyed()) return life_;
+    life_ = life_slot_ < GameObject::kSharedLives ? object_->shared_life(life_slot_) : std::make_shared<Life>();
+    life_->object = object_;
+    life_->component = const_cast<Component*>(this);
+    return life_;
+}
+
+void Component::end_life() {
+    if (!life_) return;
+    life_->clear();
+    life_.reset();
+}
+
 World& Component::world() const { return object_->world(); }
 const std::string& Component::name() const { return object_->name(); }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/arena.h"
 #include "engine/ref.h"
 #include "engine/sequence.h"
 #include "engine/type_info.h"
@@ -31,7 +32,8 @@ public:
     virtual ~Component();
 
     virtual const TypeInfo& type() const = 0;
-    virtual std::unique_ptr<Component> clone() const = 0;
+    // A copy made in `arena` (the arena of the object it will belong to).
+    virtual ArenaPtr<Component> clone(Arena& arena) const = 0;
 
     // Life-cycle hooks, called by the world.
     virtual void awake() {}          // once, when its object is first active in the scene
@@ -80,7 +82,9 @@ public:
     void log(const std::string& line) const;
     void log_error(const std::string& line) const;
 
-    std::shared_ptr<Life> life() const { return life_; }
+    // The weak-handle token, made the first time a handle is taken (empty
+    // once destroyed).
+    std::shared_ptr<Life> life() const;
     Ref<Component> ref() { return Ref<Component>(this); }
 
 private:
@@ -88,8 +92,11 @@ private:
     friend class GameObject;
     friend class Scheduler;
 
+    void end_life();  // handles read empty from now on
+
     GameObject* object_ = nullptr;
-    std::shared_ptr<Life> life_;
+    mutable std::shared_ptr<Life> life_;
+    std::uint8_t life_slot_ = 0;  // its token's place in the object's block, if below kSharedLives
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -128,8 +135,8 @@ public:
         return info;
     }
     const TypeInfo& type() const override { return static_type(); }
-    std::unique_ptr<Component> clone() const override {
-        return std::make_unique<D>(static_cast<const D&>(*this));
+    ArenaPtr<Component> clone(Arena& arena) const override {
+        return ArenaPtr<Component>(arena.make<D>(static_cast<const D&>(*this)));
     }
 };
 

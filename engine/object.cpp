@@ -19,14 +19,35 @@ struct LifeBlock {
 };
 }  // namespace
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
-    auto block = std::make_shared<LifeBlock>();
-    life_ = std::shared_ptr<Life>(block, &block->object);
-    life_->object = this;
-    components_.reserve(4);  // most objects carry a few: one allocation for them
+GameObject::GameObject(World& world, Arena& arena, std::string name)
+    : world_(&world), arena_(&arena), name_(std::move(name)), components_(ArenaAllocator<ComponentPtr>(arena)) {
+    components_.reserve(4);  // most objects carry a few
 }
 
 GameObject::~GameObject() = default;
+
+// The tokens are made only when a handle is first taken, outside the arena,
+// so that a handle can outlive the object, its scene and the world.
+std::shared_ptr<Life> GameObject::life() const {
+    if (!life_ && !destroyed_) {
+        auto block = std::make_shared<LifeBlock>();
+        life_ = std::shared_ptr<Life>(block, &block->object);
+        life_->object = const_cast<GameObject*>(this);
+    }
+    return life_;
+}
+
+std::shared_ptr<Life> GameObject::shared_life(std::uint8_t slot) const {
+    std::shared_ptr<Life> own = life();
+    auto* block = reinterpret_cast<LifeBlock*>(own.get());  // `object` is its first member
+    return std::shared_ptr<Life>(own, &block->components[slot]);
+}
+
+void GameObject::end_life() {
+    if (!life_) return;
+    life_->clear();
+    life_.reset();
+}
 
 void GameObject::set_active(bool on) {
     if (on == active_self_ || destroyed_) return;
@@ -134,16 +155,9 @@ Component* GameObject::get_by_type_name(std::string_view type_name) const {
     return nullptr;
 }
 
-void GameObject::attach(std::unique_ptr<Component> c) {
+void GameObject::attach(ComponentPtr c) {
     c->object_ = this;
-    if (lives_used_ < kSharedLives && life_) {
-        auto* block = reinterpret_cast<LifeBlock*>(life_.get());  // `object` is its first member
-        c->life_ = std::shared_ptr<Life>(life_, &block->components[lives_used_++]);
-    } else {
-        c->life_ = std::make_shared<Life>();
-    }
-    c->life_->object = this;
-    c->life_->component = c.get();
+    c->life_slot_ = static_cast<std::uint8_t>(lives_used_ < kSharedLives ? lives_used_++ : kSharedLives);
     Component& ref = *c;
     if (ref.type().has_on_disable || ref.type().has_on_destroy) teardown_calls_ = true;
     components_.push_back(std::move(c));

@@ -1,7 +1,8 @@
 #pragma once
 // Scene objects: name, tag, layer, an active flag of their own, a parent and
 // children, a transform and an ordered list of components.  An object is
-// active in the scene only while it and all its parents are active.
+// active in the scene only while it and all its parents are active.  An
+// object and its components live in the arena of the scene it was made in.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/arena.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 
@@ -20,7 +22,10 @@ class World;
 
 class GameObject {
 public:
-    GameObject(World& world, std::string name);
+    using ComponentPtr = ArenaPtr<Component>;
+    using ComponentList = std::vector<ComponentPtr, ArenaAllocator<ComponentPtr>>;
+
+    GameObject(World& world, Arena& arena, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -71,8 +76,8 @@ public:
     // Components.
     template <class T, class... Args>
     T& add(Args&&... args) {
-        auto c = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *c;
+        ComponentPtr c(arena_->make<T>(std::forward<Args>(args)...));
+        T& ref = static_cast<T&>(*c);
         attach(std::move(c));
         return ref;
     }
@@ -90,9 +95,11 @@ public:
         return out;
     }
     Component* get_by_type_name(std::string_view type_name) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
-    std::shared_ptr<Life> life() const { return life_; }
+    // The weak-handle token, made the first time a handle is taken (empty
+    // once destroyed).
+    std::shared_ptr<Life> life() const;
     Ref<GameObject> ref() { return Ref<GameObject>(this); }
     // The weak-handle tokens of the object and of its first this many
     // components live in one allocation.
@@ -100,9 +107,14 @@ public:
 
 private:
     friend class World;
-    void attach(std::unique_ptr<Component> c);
+    friend class Component;
+    void attach(ComponentPtr c);
+    Arena& arena() const { return *arena_; }
+    std::shared_ptr<Life> shared_life(std::uint8_t slot) const;  // a component's token in the block
+    void end_life();  // handles read empty from now on
 
     World* world_;
+    Arena* arena_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -116,10 +128,12 @@ private:
     std::uint64_t serial_ = 0;   // creation order
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<Life> life_;
-    std::uint8_t lives_used_ = 0;  // component tokens taken from the object's block
+    ComponentList components_;
+    mutable std::shared_ptr<Life> life_;
+    std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
     bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
+    bool trim_ = false;            // a component was destroyed alone: drop it at the sweep
+    bool components_unended_ = false;  // destroyed; its components end at the sweep
 };
 
 template <class T>

@@ -47,6 +47,7 @@ World::World(WorldOptions options)
       tweens_(std::make_unique<Tweens>()),
       scheduler_(std::make_unique<Scheduler>(*this)) {
     StaticReset::run_all();
+    arenas_.push_back(std::make_unique<Arena>(chunk_pool_));  // for what is made before the first load
     if (options.prefs_file.empty())
         prefs_ = std::make_unique<PrefStore>();
     else
@@ -77,6 +78,8 @@ World::~World() {
     find_cache_.clear();
     objects_.clear();
     physics_.reset();
+    arenas_.clear();
+    chunk_pool_.trim();
 }
 
 template <class F>
@@ -91,7 +94,9 @@ void World::guarded_call(const char* what, F&& fn) {
 }
 
 GameObject& World::make_object(std::string name, GameObject* parent, bool is_template) {
-    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    Arena& a = arena();
+    ArenaPtr<GameObject> made(a.make<GameObject>(*this, a, std::move(name)));
+    objects_.push_back(std::move(made));
     GameObject& o = *objects_.back();
     o.serial_ = ++serial_;
     changed();
@@ -117,7 +122,6 @@ GameObject& World::create_template(std::string name, GameObject* parent) {
 
 void World::build(const std::function<void()>& fn) {
     ++building_;
-    std::size_t first = built_.size();
     try {
         fn();
     } catch (const std::exception& e) {
@@ -126,15 +130,19 @@ void World::build(const std::function<void()>& fn) {
         log_error("building the scene threw an unknown exception");
     }
     if (--building_ > 0) return;  // the outermost build creates everything
-    std::vector<GameObject*> made(built_.begin() + static_cast<std::ptrdiff_t>(first), built_.end());
-    built_.clear();
+    std::vector<GameObject*> made;
+    made.swap(built_);  // the outermost build began with it empty
+    if (made.empty()) return;
     // The roots of what was made: objects whose parent is not part of it.
-    // (Read before the flags are cleared; a parent made in this build still
-    // has in_build_ set.)
+    // Everything made since the build began is part of it, so a parent is
+    // part of it when it is no older than the first object made.
+    const std::uint64_t first_made = made.front()->serial_;
     std::vector<GameObject*> roots;
-    for (GameObject* o : made)
-        if (!o->parent_ || !o->parent_->in_build_) roots.push_back(o);
-    for (GameObject* o : made) o->in_build_ = false;
+    roots.reserve(made.size());
+    for (GameObject* o : made) {
+        if (!o->parent_ || o->parent_->serial_ < first_made) roots.push_back(o);
+        o->in_build_ = false;
+    }
     for (GameObject* o : roots) {
         if (o->destroyed_ || o->template_) continue;
         set_active_recursive(*o, o->parent_ ? o->parent_->active_in_scene_ : true);
@@ -143,6 +151,7 @@ void World::build(const std::function<void()>& fn) {
 
 void World::register_component(Component& c) {
     changed();
+    ++live_components_;
     const TypeInfo& t = c.type();
     if (t.has_update) updaters_.push_back(&c);
     if (t.has_late_update) late_updaters_.push_back(&c);
@@ -231,8 +240,7 @@ void World::disable_component(Component& c) { bring_down(c); }
 
 // ---- copies ----
 
-GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneContext& ctx,
-                             std::map<Life*, std::shared_ptr<Life>>& map) {
+GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneContext& ctx, CopyMap& map) {
     GameObject& dst = make_object(src.name_, parent, false);
     dst.in_build_ = true;  // created when the whole copy exists
     dst.active_in_scene_ = false;
@@ -242,16 +250,17 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
     dst.local_position = src.local_position;
     dst.local_rotation = src.local_rotation;
     dst.local_scale = src.local_scale;
-    map[src.life_.get()] = dst.life_;
+    // Only what has a token can be the target of a handle.
+    if (src.life_) map[src.life_.get()] = {&dst, nullptr};
     for (auto& c : src.components_) {
         if (c->destroyed_) continue;
         CloneContext* outer = CloneContext::current();
         CloneContext::current() = &ctx;
-        std::unique_ptr<Component> copy = c->clone();
+        GameObject::ComponentPtr copy = c->clone(dst.arena());
         CloneContext::current() = outer;
         Component& ref = *copy;
         dst.attach(std::move(copy));
-        map[c->life_.get()] = ref.life_;
+        if (c->life_) map[c->life_.get()] = {&dst, &ref};
     }
     for (GameObject* child : std::vector<GameObject*>(src.children_))
         if (!child->destroyed_) copy_tree(*child, &dst, ctx, map);
@@ -260,14 +269,17 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
 
 GameObject& World::copy_of(const GameObject& original, GameObject* parent) {
     CloneContext ctx;
-    std::map<Life*, std::shared_ptr<Life>> map;
+    CopyMap map;
     GameObject& root = copy_tree(original, parent, ctx, map);
     root.name_ += clone_suffix;
     // References into the copied tree now point at the copies; the others
     // (and those to things already gone) stay as they are.
     for (RefBase* r : ctx.refs)
         if (r->alive())
-            if (auto it = map.find(r->raw_life()); it != map.end()) r->retarget(it->second);
+            if (auto it = map.find(r->raw_life()); it != map.end()) {
+                const CopyTarget& t = it->second;
+                r->retarget(t.component ? t.component->life() : t.object->life());
+            }
     return root;
 }
 
@@ -331,57 +343,103 @@ void World::keep_across_loads(GameObject& obj) {
 
 void World::destroy_now(GameObject& obj) {
     if (obj.destroyed_) return;
-    auto subtree = [&obj] {
-        std::vector<GameObject*> order{&obj};  // parents first, children in order
-        for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<GameObject*> order;  // parents first, children in order
+    order.swap(subtree_);
+    bool calls = false;
+    auto subtree = [&] {
+        order.assign(1, &obj);
+        calls = false;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            calls = calls || order[i]->teardown_calls_;
             for (GameObject* k : order[i]->children_) order.push_back(k);
-        return order;
+        }
     };
-    const std::uint64_t made_before = serial_;
-    std::vector<GameObject*> order = subtree();
+    subtree();
     changed();
-    // Index loops: the calls may add components, which go with the rest.
-    // Objects whose components have nothing to hear are left to the last pass.
-    for (GameObject* o : order) {
-        o->active_in_scene_ = false;
-        if (!o->teardown_calls_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (c->destroyed_) continue;
-            bring_down(*c);
-            scheduler_->stop_all(*c);
+    if (calls) {
+        end_unended();  // the calls could look at them
+        const std::uint64_t made_before = serial_;
+        // Index loops: the calls may add components, which go with the rest.
+        // Objects whose components have nothing to hear are left to the last pass.
+        for (GameObject* o : order) {
+            o->active_in_scene_ = false;
+            if (!o->teardown_calls_) continue;
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (c->destroyed_) continue;
+                bring_down(*c);
+                scheduler_->stop_all(*c);
+            }
         }
+        for (GameObject* o : order) {
+            if (!o->teardown_calls_) continue;
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (!c->destroyed_ && c->awoken_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
+            }
+        }
+        // Whatever those calls made under the subtree goes with it.
+        if (serial_ != made_before) subtree();
     }
-    for (GameObject* o : order) {
-        if (!o->teardown_calls_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (!c->destroyed_ && c->awoken_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
-        }
-    }
-    // Whatever those calls made under the subtree goes with it.
-    if (serial_ != made_before) order = subtree();
-    for (GameObject* o : order) {
-        for (auto& c : o->components_) {
-            if (c->destroyed_) continue;
-            c->live_ = false;
-            scheduler_->forget(*c);
-            c->destroyed_ = true;
-            c->life_->clear();
-            c->life_.reset();
-        }
-        o->active_in_scene_ = false;
-        o->destroyed_ = true;
-        o->life_->clear();
-        o->life_.reset();
+    if (calls) {
+        for (GameObject* o : order) end_object(*o);
+    } else {
+        // Nothing in the subtree hears its end: the objects end now, their
+        // components at the sweep, in the pass that frees them (or before
+        // any later call that could look at them).
+        for (GameObject* o : order) end_object_only(*o);
     }
     if (obj.parent_) {
         auto& sib = obj.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
         obj.parent_ = nullptr;
     }
+    order.clear();
+    subtree_.swap(order);
     dead_ = true;
     changed();
+}
+
+void World::end_object(GameObject& o) {
+    for (auto& c : o.components_) {
+        if (c->destroyed_) continue;
+        end_component(*c);
+        --live_components_;
+    }
+    o.active_in_scene_ = false;
+    o.destroyed_ = true;
+    o.end_life();
+}
+
+void World::end_component(Component& c) {
+    c.live_ = false;
+    scheduler_->forget(c);
+    c.destroyed_ = true;
+    c.end_life();
+}
+
+void World::end_object_only(GameObject& o) {
+    std::size_t live = o.components_.size();
+    if (o.trim_)
+        live = static_cast<std::size_t>(
+            std::count_if(o.components_.begin(), o.components_.end(), [](auto& c) { return !c->destroyed_; }));
+    if (live > 0) {
+        live_components_ -= live;
+        o.components_unended_ = true;
+        unended_.push_back(&o);
+    }
+    o.active_in_scene_ = false;
+    o.destroyed_ = true;
+    o.end_life();
+}
+
+void World::end_unended() {
+    for (GameObject* o : unended_) {
+        for (auto& c : o->components_)
+            if (!c->destroyed_) end_component(*c);
+        o->components_unended_ = false;
+    }
+    unended_.clear();
 }
 
 void World::destroy_component_now(Component& c) {
@@ -392,8 +450,9 @@ void World::destroy_component_now(Component& c) {
     c.live_ = false;
     scheduler_->forget(c);
     c.destroyed_ = true;
-    c.life_->clear();
-    c.life_.reset();
+    c.end_life();
+    --live_components_;
+    c.object_->trim_ = true;
     dead_ = true;
     changed();
 }
@@ -404,22 +463,66 @@ void World::run_destruction() {
         destroy_pending_ = false;
         std::vector<Component*> comps;
         comps.swap(pending_destroy_components_);
+        if (!comps.empty()) end_unended();  // the calls could look at them
         for (Component* c : comps) destroy_component_now(*c);
         std::vector<GameObject*> doomed;
         doomed.swap(doomed_);
         for (GameObject* o : doomed) destroy_now(*o);
+        doomed.clear();
+        if (doomed_.empty()) doomed_.swap(doomed);  // kept for its capacity
     }
     if (!dead_) return;
     dead_ = false;
     changed();
+    sweep_destroyed();
+    if (loading_ == 0) release_spent_arenas();  // a load releases them once its scene is built
+}
+
+void World::sweep_destroyed() {
+    // The lists first: they are read while what they point at still exists.
+    // When no component is left (a scene unloaded whole), they are dropped
+    // without a look.
     auto dead = [](Component* c) { return c->destroyed_; };
-    std::erase_if(updaters_, dead);
-    std::erase_if(late_updaters_, dead);
-    std::erase_if(pending_start_, dead);
-    std::erase_if(cameras_, [](Camera* c) { return c->destroyed(); });
-    for (auto& o : objects_)
-        if (!o->destroyed_) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
-    std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
+    if (live_components_ == 0) {
+        updaters_.clear();
+        late_updaters_.clear();
+        pending_start_.clear();
+        cameras_.clear();
+    } else {
+        end_unended();
+        std::erase_if(updaters_, dead);
+        std::erase_if(late_updaters_, dead);
+        std::erase_if(pending_start_, dead);
+        std::erase_if(cameras_, [](Camera* c) { return c->destroyed(); });
+    }
+    // Then one pass over the objects: the destroyed ones end (their
+    // components with them) and the others close up, dropping components
+    // destroyed alone.
+    std::size_t at = 0;
+    for (auto& o : objects_) {
+        if (o->destroyed_) {
+            if (o->components_unended_)
+                for (auto& c : o->components_)
+                    if (!c->destroyed_) end_component(*c);
+            o.reset();
+            continue;
+        }
+        if (o->trim_) {
+            std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+            o->trim_ = false;
+        }
+        objects_[at++] = std::move(o);
+    }
+    objects_.resize(at);
+    unended_.clear();
+}
+
+void World::release_spent_arenas() {
+    const std::size_t before = arenas_.size();
+    std::erase_if(arenas_, [](auto& a) { return a->retired() && a->live() == 0; });
+    // Only a load keeps the chunks, for the load after it; an arena released
+    // between loads (the last thing kept from it gone) returns them.
+    if (arenas_.size() != before && loading_ == 0) chunk_pool_.trim();
 }
 
 std::vector<GameObject*> World::objects() const {
@@ -590,6 +693,13 @@ bool World::load_scene_now(int build_index) {
 void World::perform_scene_load(const SceneEntry& entry) {
     SceneEntry scene = entry;  // the registry may grow while the scene builds
     ++loading_;
+    // From here on, what is made belongs to the new scene, in an arena of its
+    // own made from the spare chunks of an earlier one.  The arena before
+    // goes as a whole once the new scene exists (so that no object of the
+    // new scene takes the place of one of the scene just gone), or when the
+    // last thing kept from it goes.
+    arenas_.back()->retire();
+    arenas_.push_back(std::make_unique<Arena>(chunk_pool_));
     for (auto& o : objects_)
         if (!o->parent_ && !o->kept_ && !o->destroyed_) destroy(*o);
     run_destruction();
@@ -597,6 +707,8 @@ void World::perform_scene_load(const SceneEntry& entry) {
     scene_index_ = scene.index;
     ++scene_loads_;
     build([&] { scene.build(*this); });
+    chunk_pool_.trim();  // what the new scene did not take
+    release_spent_arenas();  // its chunks wait in the pool for the next load
     if (scene_listener_) guarded_call("the scene-loaded listener", [&] { scene_listener_(scene_name_); });
     --loading_;
 }

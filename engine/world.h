@@ -65,6 +65,13 @@
 //     for the end of the frame).  A load requested while a scene builds
 //     happens at the end of the next frame.
 //   - keep_across_loads keeps the object's whole root tree.
+//   - Each scene has an arena: what is made while the scene is the active
+//     one (its build, objects and copies made at run time) comes from it;
+//     components come from their object's arena.  A load retires the arena
+//     of the scene before, and a retired arena is released as a whole once
+//     nothing made in it is left: at once when nothing was kept, otherwise
+//     when the last kept object (and all else made in it) is destroyed.
+//     Weak handles never point into an arena, so they outlive it.
 //   - find_first / find_all see every live component on an active object,
 //     disabled ones included, in object creation order.  The main camera is
 //     the first enabled Camera (in the order added) on an active object
@@ -299,14 +306,26 @@ private:
     void queue_start(Component& c);
     void set_active_recursive(GameObject& obj, bool parent_active);
     void destroy_now(GameObject& obj);
+    void end_object(GameObject& obj);  // marked destroyed, handles read empty, calls and sequences gone
+    void end_component(Component& c);
+    void end_object_only(GameObject& obj);  // its components wait in unended_
+    void end_unended();
+    void sweep_destroyed();
+    Arena& arena() { return *arenas_.back(); }
+    void release_spent_arenas();
     void destroy_component_now(Component& c);
     void run_starts();
     void run_destruction();
     void drain_posted();
     void perform_scene_load(const SceneEntry& scene);
     bool request_scene(const SceneEntry* s, const std::string& what);
-    GameObject& copy_tree(const GameObject& src, GameObject* parent, CloneContext& ctx,
-                          std::map<Life*, std::shared_ptr<Life>>& map);
+    // What a token of the original stands for in the copy.
+    struct CopyTarget {
+        GameObject* object;
+        Component* component;  // null: the object itself
+    };
+    using CopyMap = std::unordered_map<const Life*, CopyTarget>;
+    GameObject& copy_tree(const GameObject& src, GameObject* parent, CloneContext& ctx, CopyMap& map);
     GameObject& copy_of(const GameObject& original, GameObject* parent);
     void finish_copy(GameObject& root);
     template <class F>
@@ -348,7 +367,11 @@ private:
     // Declared before the objects so that they go after them.
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+    // The scene's arena is the last; before it, retired ones that still hold
+    // something (kept objects).  Declared before the objects they hold.
+    ChunkPool chunk_pool_;
+    std::vector<std::unique_ptr<Arena>> arenas_;
+    std::vector<ArenaPtr<GameObject>> objects_;  // creation order
     std::vector<Component*> updaters_;
     std::vector<Component*> late_updaters_;
     std::vector<Component*> pending_start_;
@@ -358,6 +381,9 @@ private:
     std::vector<Camera*> cameras_;
     bool destroy_pending_ = false;
     bool dead_ = false;  // something was destroyed: sweep the lists
+    std::vector<GameObject*> subtree_;  // destroy_now's buffer, kept for its capacity
+    std::size_t live_components_ = 0;   // registered, not destroyed and not waiting in unended_
+    std::vector<GameObject*> unended_;  // destroyed objects whose components end at the sweep
     int building_ = 0;
     std::vector<GameObject*> built_;
     mutable std::mutex posted_mutex_;

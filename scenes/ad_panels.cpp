@@ -1,6 +1,7 @@
 #include "scenes/ad_panels.h"
 
 #include "ads/banner_adz.h"
+#include "ads/show_inter_max.h"
 #include "ads/show_admob_interstitial_ad.h"
 #include "ads/show_inter_admob.h"
 #include "ads/show_medium_rectangle.h"
@@ -18,5 +19,7 @@ void place_gameplay_ad_panels(const NightShare& night) {
 void place_menu_ad_panels(engine::World& w, engine::GameObject& canvas) {
     w.create("BannerAdz", &canvas).add<BannerAdz>();
 }
+
+void place_intro_ad_panels(engine::GameObject& loading) { loading.add<ShowInterMax>(); }
 
 }  // namespace game

@@ -13,4 +13,7 @@ void place_gameplay_ad_panels(const NightShare& night);
 // Main menu: the banner, on an object of its own under the menu's canvas.
 void place_menu_ad_panels(engine::World& w, engine::GameObject& canvas);
 
+// Intro: the mediation interstitial on the loading panel that ends it.
+void place_intro_ad_panels(engine::GameObject& loading);
+
 }  // namespace game

@@ -122,7 +122,9 @@ void build_cut_scene(engine::World& w) {
     intro.five = hidden(
         story_panel(w, "five", canvas, "Let the wrong one in, and you won’t see the morning.", 0.06f));
     intro.eight = hidden(story_panel(w, "eight", canvas, "Keep your strength up. Keep the door shut. Survive.", 0.05f));
-    intro.Loading = hidden(label(w, "Loading", canvas, "Loading…").object());
+    GameObject& loading = hidden(label(w, "Loading", canvas, "Loading…").object());
+    intro.Loading = loading;
+    place_intro_ad_panels(loading);
     button(w, "skipbtn", canvas, intro);
 }
 

@@ -173,4 +173,12 @@ TEST(IntroSkip, ARewardThatArrivesAfterTheIntroHasGoneGrantsNothing) {
     EXPECT_THAT(errors(*in.w), IsEmpty());
 }
 
+TEST(Intro, ItsLoadingPanelShowsTheMediationInterstitial) {
+    Intro in;
+    adsrig::ready_ads(*in.w);
+    ASSERT_TRUE(run_until(*in.w, [&] { return shown(*in.w, "Loading"); }, 80.0));
+    EXPECT_TRUE(in.w->logbook().contains("Inters AppLovin Show Call"));
+    EXPECT_TRUE(in.w->logbook().contains("Inters AppLovin Will Display"));
+}
+
 }  // namespace

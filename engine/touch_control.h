@@ -15,7 +15,7 @@ class TouchControl : public Behaviour<TouchControl, "TouchControl"> {
 public:
     std::string control;             // the kit's name
     std::vector<Binding> on_press;   // a stick: its move starts
-    std::vector<Binding> on_release; // a stick: its move stops
+    std::vector<Binding> on_release;  // a stick: its move stops
 
     void update() override;
 
@@ -26,7 +26,8 @@ public:
     void set_swipe_in(bool on);
 
     static void describe(TypeBuilder<TouchControl>& t) {
-        t.field("control", &TouchControl::control).property("swipeIn", &TouchControl::swipe_in, &TouchControl::set_swipe_in);
+        t.field("control", &TouchControl::control)
+            .property("swipeIn", &TouchControl::swipe_in, &TouchControl::set_swipe_in);
     }
 };
 

@@ -10,6 +10,7 @@ namespace game {
 struct NightShare {
     engine::GameObject* game_manager = nullptr;  // carries Game_Manager
     engine::GameObject* canvas = nullptr;        // the screen-space UI root
+    engine::GameObject* controls = nullptr;      // the walking and looking controls, put away by the door talk
     engine::GameObject* player = nullptr;        // tagged "Player", with its collider
     engine::GameObject* house = nullptr;         // the static level geometry root
 };

@@ -40,6 +40,8 @@ constexpr int VisitorCount = 4;
 constexpr float KnockTextSeconds = 4.0f;
 // What the pause panel's rewarded ad pays.
 constexpr std::int32_t RewardedCoins = 50;
+// How soon the visitor called from the door knocks.
+constexpr std::int32_t NextVisitorSeconds = 10;
 
 GameObject& hidden(GameObject& o) {
     o.set_active(false);
@@ -101,18 +103,23 @@ NightShare build_night_share(engine::World& w) {
     // The scene opens at night: no sun, the night volume on.
     cycle.DirectionalLight = hidden(w.create("DirectionalLight"));
     cycle.DirectionalLight->local_rotation = engine::euler(vec3(50.0f, -30.0f, 0.0f));
-    cycle.BoxVolume = w.create("BoxVolume");
+    // What only the night has: the door's talk (nobody comes by day, and
+    // daybreak ends a talk, giving the player's controls back).
+    GameObject& night_only = w.create("BoxVolume");
+    cycle.BoxVolume = night_only;
     w.render().ambient = engine::AmbientMode::sky;
 
     // ---- the screen ----
     s.canvas = &w.create("Canvas");
     GameObject& canvas = *s.canvas;
-    // The on-screen stick and look pad; the door talk takes them away.
-    GameObject& controls = w.create("PlayerControls", &canvas);
-    w.create("MoveStick", &controls);
-    w.create("LookPad", &controls);
+    // The on-screen stick and look pad (the player share fills it); the door
+    // talk takes them away.
+    s.controls = &w.create("PlayerControls", &canvas);
+    GameObject& controls = *s.controls;
     cycle.dayCounterText = label(w, "dayCounterText", canvas);
     cycle.Infos = label(w, "Infos", canvas);
+    // The night sky's meteor shower, to watch from anywhere.
+    button(w, "Meteoroids", canvas, cycle);
 
     // ---- the manager and the visitors ----
     s.game_manager = &w.create("Game_Manager");
@@ -157,6 +164,8 @@ NightShare build_night_share(engine::World& w) {
     button(w, "resumebtn", pause_panel, gm);
     button(w, "menubtn", pause_panel, gm);
     button(w, "restartbtn", pause_panel, gm);
+    // Giving up the night: the fail panel comes up.
+    button(w, "failpanelon", pause_panel, gm);
     // Coins for watching an ad, and an ad between rounds.
     button(w, "showrewardedcoins", pause_panel, gm, RewardedCoins);
     button(w, "ShowInterMsg", pause_panel, gm);
@@ -179,13 +188,18 @@ NightShare build_night_share(engine::World& w) {
     gm.arrows = at(w.create("arrows", &house), vec3(-4.0f, 0.05f, 0.0f));
 
     // The door.
-    GameObject& door = at(w.create("CommunicationTrigger", &house), vec3(0.0f, 1.0f, 9.0f));
+    GameObject& door = at(w.create("CommunicationTrigger", &night_only), vec3(0.0f, 1.0f, 9.0f));
     volume(door);
     auto& talk = door.add<CommunicationTrigger>();
     talk.PlayerControls = controls;
     GameObject& talk_screen = hidden(w.create("CommunicationCanvas", &canvas));
     talk.CommunicationCanvas = talk_screen;
     button(w, "letstalk", talk_screen, talk);
+    // The door's call bell, a call for the next visitor (who knocks a little
+    // later), and sending everyone at the door away.
+    button(w, "InvokeCalling", talk_screen, gm);
+    button(w, "letsthemcome", talk_screen, gm, NextVisitorSeconds);
+    button(w, "offallpeople", talk_screen, cycle);
 
     // The inspection spot.
     GameObject& spot = at(w.create("PlayerTrigger", &house), vec3(8.0f, 1.0f, 0.0f));

@@ -1,8 +1,9 @@
 // The player's share of the gameplay scene: the main camera on the player,
 // the look-and-act component with its buttons, crosshair and hunger bar, the
 // hand, the punch, the special-attack gun and its balls, the gun mode with its
-// fire control, and the room in front of the player with its throwable items,
-// food, gems, key, chest, enemy, balloons and a destructible crate.
+// fire control, the walking stick and the look pad, and the room in front of
+// the player with its throwable items, food, gems, key, chest, enemy,
+// balloons and a destructible crate.
 //
 // Everything stands on the house's floor relative to where the night share
 // put the player, who looks along +z at the start: the food 2 units ahead,
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/touch_control.h"
 #include "nightcycle/game_manager.h"
 #include "player/fps_player_control.h"
 #include "player/game_manager_empty.h"
@@ -237,6 +239,8 @@ void build_player_share(World& w, const NightShare& night) {
     button(w, "AttackPunchBtn", *canvas, pd, "AttackPunchBtn", true);
     button(w, "gunmanager", *canvas, pd, "gunmanager", true);
     button(w, "showrewardedenergy", *canvas, pd, "showrewardedenergy", true);
+    // A quick swat: for half a second loose items that touch the player are struck.
+    button(w, "AttackCat", *canvas, pd, "AttackCat", true);
     // The special attacks, a slot for each skill with its button: the
     // yellow, green and blue ball at the special-attack gun, and the armed
     // punch ("Skill1/GrantReward" grants the green ball).
@@ -259,6 +263,21 @@ void build_player_share(World& w, const NightShare& night) {
     GameObject& ammo = ui(w, "armoText", gun_controls, true);
     fire.armoText = &ammo.add<engine::Text>();
     fire.armoText->text = std::to_string(FPSPlayerControl::kMagazine);
+
+    // The walking stick and the look pad, the touch-controls kit's controls
+    // of those names.  The stick tells the fire control when a move starts
+    // and stops; the pad's option to take touches that slide onto it from
+    // elsewhere (from "Fire", say) is switched by its two buttons.
+    GameObject& controls = night.controls ? *night.controls : ui(w, "PlayerControls", *canvas, true);
+    auto& stick = ui(w, "MoveStick", controls, true).add<engine::TouchControl>();
+    stick.control = "MoveStick";
+    stick.bind_press(fire, "MoveStart").bind_release(fire, "MoveStop");
+    GameObject& pad = ui(w, FPSPlayerControl::kTouchPad, controls, true);
+    pad.add<engine::TouchControl>().control = FPSPlayerControl::kTouchPad;
+    for (bool on : {true, false})
+        ui(w, "TouchPadSwipe", ui(w, on ? "SwipeOn" : "SwipeOff", pad, true), true)
+            .add<engine::Button>()
+            .bind(fire, "TouchPadSwipe", engine::Value{on});
 
     // ---- the room ----
     GameObject& room = w.create("PlayRoom");

@@ -45,7 +45,8 @@ TEST(HollowVisitorNight, EveryObjectScriptsNameIsThereOnce) {
         "pausebtn", "Loading", "sleeptimemsg", "arrows", "knockknocktext", "eyesopen", "eyesclosed",
         "CommunicationTrigger", "PlayerControls", "CommunicationCanvas", "letstalk", "FootSteps", "Visitor0/answerpreff",
         "Visitor3/answerpreff", "Visitor0/assignposition", "Visitor3/assignposition", "PausePanel/showrewardedcoins",
-        "PausePanel/ShowInterMsg",
+        "PausePanel/ShowInterMsg", "PausePanel/failpanelon", "Meteoroids", "CommunicationCanvas/InvokeCalling",
+        "CommunicationCanvas/letsthemcome", "CommunicationCanvas/offallpeople",
         "PlayerTrigger", "Panel", "showeye", "showteeth", "showhands", "RandomValue", "BG", "NormalEye",
         "DamagedEye", "NormalTeeth", "WhiteTeeth", "Hands", "MuddyHands", "FridgeTrigger", "Animator", "text",
         "Player"};
@@ -65,7 +66,10 @@ TEST(HollowVisitorNight, EachButtonCallsTheMethodItIsNamedAfter) {
         {"FailPanel/menubtn", "Game_Manager"},  {"FailPanel/restartbtn", "Game_Manager"},
         {"letstalk", "CommunicationTrigger"},   {"Visitor1/answerpreff", "PeopleManager"},
         {"Visitor2/assignposition", "PeopleManager"}, {"PausePanel/showrewardedcoins", "Game_Manager"},
-        {"PausePanel/ShowInterMsg", "Game_Manager"},
+        {"PausePanel/ShowInterMsg", "Game_Manager"}, {"PausePanel/failpanelon", "Game_Manager"},
+        {"Meteoroids", "NightDaySystem"},       {"CommunicationCanvas/InvokeCalling", "Game_Manager"},
+        {"CommunicationCanvas/letsthemcome", "Game_Manager"},
+        {"CommunicationCanvas/offallpeople", "NightDaySystem"},
         {"showeye", "PlayerTrigger"},           {"showteeth", "PlayerTrigger"},
         {"showhands", "PlayerTrigger"},
     };
@@ -117,6 +121,62 @@ TEST(HollowVisitorNight, ThePausePanelsRewardedAdPaysFiftyCoins) {
     the<game::Game_Manager>(*w).pausebtn();
     ASSERT_TRUE(b.click());
     EXPECT_EQ(value<std::int32_t>(the<game::Game_Manager>(*w), "rewardedcount"), 50);
+}
+
+bool click(World& w, const std::string& button) { return named(w, button)->get<engine::Button>()->click(); }
+
+// At the door: the call brings the next visitor ten seconds later, and
+// sending them away hides everyone who came.
+TEST(HollowVisitorNight, TheDoorsCallBringsAVisitorAndSendingAwayHidesThemAll) {
+    auto w = gameplay();
+    auto& gm = the<game::Game_Manager>(*w);
+    EXPECT_EQ(named(*w, "CommunicationCanvas/letsthemcome")->get<engine::Button>()->on_click[0].arg,
+              engine::Value{std::int32_t{10}});
+    obj(*w, "Player").set_position(obj(*w, "CommunicationTrigger").position());
+    w->frame();
+    ASSERT_TRUE(click(*w, "CommunicationCanvas/InvokeCalling"));
+    ASSERT_TRUE(click(*w, "CommunicationCanvas/letsthemcome"));
+    w->run_seconds(9.9);
+    EXPECT_FALSE(gm.People[0]->active_self());
+    w->run_seconds(0.2);
+    EXPECT_TRUE(gm.People[0]->active_self());
+    EXPECT_FALSE(gm.People[1]->active_self());
+    gm.knockknock();
+    ASSERT_TRUE(click(*w, "CommunicationCanvas/offallpeople"));
+    for (auto& visitor : gm.People) EXPECT_FALSE(visitor->active_self()) << visitor->name();
+    EXPECT_THAT(errors(*w), IsEmpty());
+}
+
+TEST(HollowVisitorNight, GivingUpFromThePausePanelShowsTheFailPanel) {
+    auto w = gameplay();
+    ASSERT_TRUE(click(*w, "pausebtn"));
+    EXPECT_FALSE(obj(*w, "FailPanel").active_self());
+    ASSERT_TRUE(click(*w, "PausePanel/failpanelon"));
+    EXPECT_TRUE(obj(*w, "FailPanel").active_self());
+}
+
+// The door talk is the night's: daybreak ends a talk and gives the controls
+// back, and the next night the door opens its talk screen again.
+TEST(HollowVisitorNight, DaybreakEndsTheDoorTalk) {
+    auto w = gameplay();
+    auto& cycle = the<game::NightDaySystem>(*w);
+    cycle.cycleDuration = 20.0f;
+    GameObject& player = obj(*w, "Player");
+    const glm::vec3 home = player.position();
+    player.set_position(obj(*w, "CommunicationTrigger").position());
+    w->frame();
+    ASSERT_TRUE(click(*w, "letstalk"));
+    EXPECT_FALSE(obj(*w, "PlayerControls").active_self());
+    player.set_position(home);
+    w->frame();
+    EXPECT_TRUE(obj(*w, "CommunicationCanvas").active_self());  // its volume is off during the talk
+    ASSERT_TRUE(run_until(*w, [&] { return !obj(*w, "BoxVolume").active_self(); }, 25.0));
+    EXPECT_TRUE(obj(*w, "PlayerControls").active_self());
+    EXPECT_FALSE(obj(*w, "CommunicationCanvas").active_self());
+    ASSERT_TRUE(run_until(*w, [&] { return obj(*w, "BoxVolume").active_self(); }, 25.0));
+    player.set_position(obj(*w, "CommunicationTrigger").position());
+    w->frame();
+    EXPECT_TRUE(obj(*w, "CommunicationCanvas").active_self());
 }
 
 TEST(HollowVisitorNight, TheScenesReferencesAreAllSet) {

@@ -2,6 +2,7 @@
 // and what the components are wired to.
 #include <gtest/gtest.h>
 
+#include "engine/touch_control.h"
 #include "rig.h"
 #include "scenes/scenes.h"
 
@@ -69,6 +70,7 @@ TEST(PlayerShare, ButtonsCallTheOperationsTheyAreNamedFor) {
         {"ItemPikBtn", "PikBox"},       {"SpecialPikBtn", "PikBox"},  {"ItemThrowBtn", "ThrowBox"},
         {"FoodCollectBtn", "CollectFood"}, {"GunBtn", "FireGun"},   {"AttackPunchBtn", "AttackPunchBtn"},
         {"gunmanager", "gunmanager"},   {"showrewardedenergy", "showrewardedenergy"},
+        {"AttackCat", "AttackCat"},
     };
     for (const auto& [name, method] : buttons) {
         SCOPED_TRACE(name);
@@ -114,6 +116,54 @@ TEST(PlayerShare, TheSkillButtonsGrantTheBallsAndThePunch) {
     EXPECT_TRUE(pd->punch->active_self());
     ASSERT_TRUE(g.named("AttackPunchBtn")->get<engine::Button>()->click());
     EXPECT_TRUE(g.w.logbook().contains("Attack Punch"));
+}
+
+TEST(PlayerShare, ThePunchWindowButtonOpensItForHalfASecond) {
+    Gameplay g;
+    auto* pd = game::PlayerDetection::instance.get();
+    ASSERT_TRUE(g.named("AttackCat")->get<engine::Button>()->click());
+    EXPECT_TRUE(pd->isPunch);
+    g.w.run_seconds(0.45);
+    EXPECT_TRUE(pd->isPunch);
+    g.w.run_seconds(0.1);
+    EXPECT_FALSE(pd->isPunch);
+}
+
+// The walking stick's move start and stop reach the gun's fire control, and
+// the look pad's two buttons switch its swipe-in option in the kit.
+TEST(PlayerShare, TheStickAndThePadReachTheFireControl) {
+    Gameplay g;
+    auto* fire = game::PlayerDetection::instance->gun->get<game::FPSPlayerControl>();
+    GameObject* stick = g.named("MoveStick");
+    ASSERT_NE(stick, nullptr);
+    EXPECT_EQ(stick->parent(), g.named("PlayerControls"));
+    auto* events = stick->get<engine::TouchControl>();
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events->control, "MoveStick");
+    const std::pair<const std::vector<engine::Binding>*, const char*> moves[] = {
+        {&events->on_press, "MoveStart"}, {&events->on_release, "MoveStop"}};
+    for (const auto& [bindings, method] : moves) {
+        ASSERT_EQ(bindings->size(), 1u);
+        EXPECT_EQ((*bindings)[0].target.get(), fire);
+        EXPECT_EQ((*bindings)[0].method, method);
+    }
+    g.w.touch().press("MoveStick");
+    g.w.frame();
+    g.w.touch().release("MoveStick");
+    g.w.frame();
+    for (const auto& line : g.w.logbook().lines()) EXPECT_FALSE(line.error) << line.text;
+
+    GameObject* pad = g.named("FreeLookTouchPad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->parent(), g.named("PlayerControls"));
+    EXPECT_EQ(pad->get<engine::TouchControl>()->control, "FreeLookTouchPad");
+    for (bool on : {true, false, true}) {
+        GameObject* b = g.named(on ? "SwipeOn" : "SwipeOff")->find_child("TouchPadSwipe");
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->get<engine::Button>()->click());
+        EXPECT_EQ(g.w.touch().swipe_in("FreeLookTouchPad"), on);
+        EXPECT_EQ(pad->get<engine::TouchControl>()->swipe_in(), on);
+    }
 }
 
 TEST(PlayerShare, TheRoomHoldsWhatTheLoopNeeds) {

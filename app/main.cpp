@@ -1,6 +1,5 @@
 // hollow-visitor: plays the game headless from a script and reports what held.
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>

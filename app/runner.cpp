@@ -255,8 +255,7 @@ bool Runner::open_world() {
     };
 
     if (!(options_.fps >= kMinFps && options_.fps <= kMaxFps))
-        return setup_error("the frame rate must be from 1 to 1000 frames a second, not " +
-                           std::to_string(options_.fps));
+        return setup_error("the frame rate must be from 1 to 1000 frames a second, not " + number_text(options_.fps));
 
     std::error_code ec;
     if (options_.fresh) {

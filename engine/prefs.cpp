@@ -137,7 +137,10 @@ struct Fd {
     }
 };
 
-enum class ReadResult { ok, missing, not_a_file, failed };
+enum class ReadResult { ok, missing, not_a_file, too_large, failed };
+
+// Our file holds a few dozen keys; anything far larger is not ours to read whole.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 // What a file that is not a regular file is, for messages.
 const char* file_kind(mode_t mode) {
@@ -177,6 +180,7 @@ ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& 
         kind = file_kind(st.st_mode);
         return ReadResult::not_a_file;
     }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) return ReadResult::too_large;
     out.clear();
     char buf[16384];
     for (;;) {
@@ -188,6 +192,7 @@ ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& 
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > kMaxFileBytes) return ReadResult::too_large;  // it grew while being read
     }
     return ReadResult::ok;
 }
@@ -324,6 +329,9 @@ void PrefStore::load() {
                   ", not a regular file); starting empty");
             return;
         case ReadResult::failed: keep_aside("cannot be read (" + os_message(err) + ")"); return;
+        case ReadResult::too_large:
+            corrupt("larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+            return;
         case ReadResult::ok: break;
     }
 

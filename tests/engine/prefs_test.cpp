@@ -424,6 +424,19 @@ TEST_F(PrefFlush, AFifoAtThePathIsReportedAndNeitherReadNorWrittenOver) {
     EXPECT_EQ(seen.all.size(), 2u);
 }
 
+TEST_F(PrefFlush, AFileFarLargerThanAStoreIsKeptAsideUnread) {
+    fs::path file = dir_ / "prefs.json";
+    write_bytes(file, "{\"format\": 1, \"ints\": {\"Coins\": 5}}");
+    fs::resize_file(file, (std::uintmax_t{16} << 20) + 1);  // zeros after it, without the disk space
+    Lines seen;
+    PrefStore s(file, seen.sink());
+    ASSERT_EQ(seen.all.size(), 1u);
+    EXPECT_NE(seen.all[0].first.find(" is corrupt (larger than 16 MiB); kept aside as "), std::string::npos)
+        << seen.all[0].first;
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_EQ(fs::file_size(with_suffix(file, ".corrupt-1")), (std::uintmax_t{16} << 20) + 1);
+}
+
 TEST_F(PrefFlush, AFileThatCannotBeKeptAsideIsToldAtOnceAndNotWrittenOver) {
     // Room for the file's name, none for ".corrupt-1" after it.
     fs::path file = dir_ / std::string(250, 'p');

@@ -199,7 +199,12 @@ void Runner::cmd_net(const Command& c) {
 }
 
 void Runner::cmd_clock(const Command& c) {
-    world_->device().advance_clock(std::chrono::duration<double>(c.args[0].number));
+    // The clocks count nanoseconds in 64 bits: far enough for any night, not for ever.
+    constexpr double kLast = 7258118400.0;  // 2200-01-01 00:00 UTC
+    engine::Device& d = world_->device();
+    double now = std::chrono::duration<double>(d.utc.time_since_epoch()).count();
+    if (now + c.args[0].number > kLast) return script_error(c, "the phone's clock cannot go past 2200-01-01");
+    d.advance_clock(std::chrono::duration<double>(c.args[0].number));
 }
 
 void Runner::cmd_set_pref(const Command& c) {

@@ -1,9 +1,13 @@
 // hollow-visitor: plays the game headless from a script and reports what held.
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -21,11 +25,33 @@ std::string above_zero(std::string& s) {
 }
 const CLI::Validator positive{above_zero, "POSITIVE"};
 
-bool read_all(std::istream& in, std::string& text) {
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = buf.str();
-    return !in.bad();
+std::string frame_rate(std::string& s) {
+    char* end = nullptr;
+    double d = std::strtod(s.c_str(), &end);
+    bool fine = end && *end == '\0' && !s.empty() && d >= app::kMinFps && d <= app::kMaxFps;
+    return fine ? std::string() : "must be from 1 to 1000 frames a second, not " + s;
+}
+const CLI::Validator fps_range{frame_rate, "1..1000"};
+
+std::string filled(std::string& s) { return s.empty() ? "must not be empty" : std::string(); }
+const CLI::Validator not_empty{filled, ""};
+
+// Reads a script whole from `fd` (a file, a pipe, a terminal); the empty
+// string when it could, otherwise what went wrong.
+std::string read_script(int fd, std::string& text) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return "is a folder";
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::error_code(errno, std::generic_category()).message();
+        if (n == 0) return {};
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > app::kMaxScriptBytes)
+            return "is larger than " + std::to_string(app::kMaxScriptBytes >> 20) + " MiB (" +
+                   std::to_string(app::kMaxScriptBytes) + " bytes)";
+    }
 }
 
 }  // namespace
@@ -37,18 +63,22 @@ int main(int argc, char** argv) {
     bool dump = false;
 
     cli.add_option("--script", script_file, "Script to play (- for standard input); the bundled first launch without it")
-        ->type_name("FILE");
-    cli.add_option("--scene", opts.scene, "Start in this scene instead of the launch scene")->type_name("NAME");
+        ->type_name("FILE")
+        ->check(not_empty);
+    cli.add_option("--scene", opts.scene, "Start in this scene instead of the launch scene")
+        ->type_name("NAME")
+        ->check(not_empty);
     bool no_ads = false;
     cli.add_flag("--no-ads", no_ads, "With --scene: start without the launch scene's ads object");
     auto* data = cli.add_option("--data-dir", data_dir, "Where prefs.json and other outputs live")
                      ->type_name("DIR")
-                     ->default_str(app::default_data_dir().string());
+                     ->default_str(app::default_data_dir().string())
+                     ->check(not_empty);
     cli.add_flag("--fresh", opts.fresh, "Start from an empty store in a new temporary data folder")->excludes(data);
-    cli.add_option("--fps", opts.fps, "Frames per second")
+    cli.add_option("--fps", opts.fps, "Frames per second, 1 to 1000")
         ->type_name("N")
         ->default_val(60)
-        ->check(positive);
+        ->check(fps_range);
     cli.add_option("--seed", opts.seed, "Seed of the game's randomness")->type_name("N")->default_val(0);
     cli.add_option("--memory", opts.memory_mb, "The phone's memory in MB")
         ->type_name("MB")
@@ -59,7 +89,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"none", "carrier", "lan"}));
     cli.add_flag("--quiet", opts.quiet, "Print only failures and error lines");
     cli.add_option("--trace", opts.trace, "Write every log line, scene load and stand-in journal line to FILE as JSON lines")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(not_empty);
     auto* dump_flag = cli.add_flag("--dump", dump, "Print the start scene as built and exit");
     dump_flag->excludes(cli.get_option("--script"));
 
@@ -83,15 +114,17 @@ int main(int argc, char** argv) {
         name = app::default_script_name;
     } else if (script_file == "-") {
         name = "<stdin>";
-        if (!read_all(std::cin, text)) {
-            std::cerr << "hollow-visitor: cannot read the script from standard input\n";
+        if (std::string why = read_script(STDIN_FILENO, text); !why.empty()) {
+            std::cerr << "hollow-visitor: the script on standard input " << why << '\n';
             return app::kBadScript;
         }
     } else {
         name = script_file;
-        std::ifstream in(script_file, std::ios::binary);
-        if (!in || !read_all(in, text)) {
-            std::cerr << "hollow-visitor: cannot read the script " << script_file << '\n';
+        int fd = ::open(script_file.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string why = fd < 0 ? std::error_code(errno, std::generic_category()).message() : read_script(fd, text);
+        if (fd >= 0) ::close(fd);
+        if (!why.empty()) {
+            std::cerr << "hollow-visitor: cannot read the script " << app::printable(script_file) << ": " << why << '\n';
             return app::kBadScript;
         }
     }

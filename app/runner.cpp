@@ -44,9 +44,12 @@ const Param FieldArg{Shape::word, "FIELD"};
 const Param KeyArg{Shape::word, "KEY"};
 const Param TextArg{Shape::text, "TEXT"};
 Param num(std::string_view label) { return Param(Shape::number, label); }
+Param coordinate(std::string_view label) { return Param(Shape::number, label, kMaxCoordinate); }
 
 std::string nonzero_direction(const std::vector<Arg>& a) {
     if (a[0].number == 0.0 && a[1].number == 0.0 && a[2].number == 0.0) return "the direction must not be 0 0 0";
+    if (std::hypot(a[0].number, a[1].number, a[2].number) < kMinDirection)
+        return "the direction must be at least 1e-06 long";
     return {};
 }
 
@@ -72,7 +75,7 @@ std::string known_layer(const std::vector<Arg>& a) {
 const std::vector<Runner::Verb>& Runner::verbs() {
     static const std::vector<Verb> table = {
         {{"wait", {Param(Shape::seconds, "S")}}, &Runner::cmd_wait},
-        {{"frames", {Param(Shape::count, "N")}}, &Runner::cmd_frames},
+        {{"frames", {Param(Shape::count, "N", kMaxFrames)}}, &Runner::cmd_frames},
         {{"wait-for-log", {TextArg, Param(Shape::seconds, "S")}}, &Runner::cmd_wait_for_log},
         {{"press", {ObjArg}}, &Runner::cmd_press},
         {{"call", {ObjArg, Param(Shape::word, "METHOD"), Param(Shape::value, "ARG")}, 1}, &Runner::cmd_call},
@@ -83,9 +86,9 @@ const std::vector<Runner::Verb>& Runner::verbs() {
         {{"enable", {ObjArg, ComponentArg}}, &Runner::cmd_enable},
         {{"disable", {ObjArg, ComponentArg}}, &Runner::cmd_disable},
         {{"look-at", {ObjArg}}, &Runner::cmd_look_at},
-        {{"look", {num("X"), num("Y"), num("Z")}, 0, nonzero_direction}, &Runner::cmd_look},
+        {{"look", {coordinate("X"), coordinate("Y"), coordinate("Z")}, 0, nonzero_direction}, &Runner::cmd_look},
         {{"go-to", {ObjArg}}, &Runner::cmd_go_to},
-        {{"move", {num("X"), num("Y"), num("Z")}}, &Runner::cmd_move},
+        {{"move", {coordinate("X"), coordinate("Y"), coordinate("Z")}}, &Runner::cmd_move},
         {{"touch", {Param(Shape::word, "NAME"), Param::choice("down|up")}}, &Runner::cmd_touch},
         {{"app", {Param::choice("pause|resume|focus|blur|quit")}}, &Runner::cmd_app},
         {{"net", {Param::choice("none|carrier|lan")}}, &Runner::cmd_net},
@@ -263,13 +266,40 @@ Runner::Runner(RunnerOptions options, engine::SceneRegistry scenes, std::ostream
 
 Runner::~Runner() = default;
 
+namespace {
+
+// Why the trace may not be written at `trace`: it would truncate the store, or
+// one of the store's own files, before they are read.
+std::string trace_clash(const std::filesystem::path& trace, const std::filesystem::path& data_dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path store = data_dir / "prefs.json";
+    fs::path where = fs::weakly_canonical(fs::absolute(trace, ec), ec);
+    fs::path dir = fs::weakly_canonical(fs::absolute(data_dir, ec), ec);
+    bool ours = where.parent_path() == dir && where.filename().string().rfind("prefs.json", 0) == 0;
+    if (ours || fs::equivalent(trace, store, ec))
+        return "the trace file " + trace.string() + " would write over the store's own files in " + data_dir.string();
+    return {};
+}
+
+}  // namespace
+
 bool Runner::open_world() {
     auto setup_error = [&](const std::string& what) {
         out_.flush();
-        err_ << "hollow-visitor: " << what << '\n';
+        err_ << "hollow-visitor: " << printable(what) << '\n';
         err_.flush();
+        // A fresh folder that was never used goes with the run.
+        if (options_.fresh && !data_dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(data_dir_, ignored);
+            data_dir_.clear();
+        }
         return false;
     };
+
+    if (!(options_.fps >= kMinFps && options_.fps <= kMaxFps))
+        return setup_error("the frame rate must be from 1 to 1000 frames a second, not " + number_text(options_.fps));
 
     std::error_code ec;
     if (options_.fresh) {
@@ -287,6 +317,7 @@ bool Runner::open_world() {
     }
 
     if (!options_.trace.empty()) {
+        if (std::string why = trace_clash(options_.trace, data_dir_); !why.empty()) return setup_error(why);
         trace_.open(options_.trace, std::ios::out | std::ios::trunc);
         if (!trace_) return setup_error("cannot write the trace file " + options_.trace.string());
     }
@@ -324,10 +355,10 @@ bool Runner::open_world() {
 void Runner::print_line(const engine::LogLine& line) {
     if (line.error) {
         out_.flush();
-        err_ << stamp(line.unscaled_time) << " ERROR: " << line.text << '\n';
+        err_ << stamp(line.unscaled_time) << " ERROR: " << printable(line.text) << '\n';
         err_.flush();
     } else if (!options_.quiet) {
-        out_ << stamp(line.unscaled_time) << ' ' << line.text << '\n';
+        out_ << stamp(line.unscaled_time) << ' ' << printable(line.text) << '\n';
     }
 }
 
@@ -371,14 +402,14 @@ void Runner::pass() { ++passed_; }
 void Runner::fail(const Command& cmd, const std::string& seen) {
     ++failed_;
     out_.flush();
-    err_ << script_->file << ':' << cmd.line << ": " << cmd.source << ": " << seen << '\n';
+    err_ << printable(script_->file + ':' + std::to_string(cmd.line) + ": " + cmd.source + ": " + seen) << '\n';
     err_.flush();
 }
 
 void Runner::script_error(const Command& cmd, const std::string& what) {
     bad_ = true;
     out_.flush();
-    err_ << script_->file << ':' << cmd.line << ": " << cmd.source << ": " << what << '\n';
+    err_ << printable(script_->file + ':' + std::to_string(cmd.line) + ": " + cmd.source + ": " + what) << '\n';
     err_.flush();
 }
 
@@ -417,7 +448,7 @@ int Runner::run(const Script& script) {
         if (!options_.quiet) out_ << passed_ << " passed, " << failed_ << " failed\n";
         code = failed_ ? kFailed : kAllHeld;
     }
-    if (trace_.is_open()) trace_.flush();
+    if (!trace_written()) code = kBadScript;
     out_.flush();
     tidy_fresh_folder();
     return code;
@@ -427,8 +458,19 @@ int Runner::dump_scene() {
     if (!open_world()) return kBadScript;
     print_dump();
     out_.flush();
+    int code = trace_written() ? kAllHeld : kBadScript;
     tidy_fresh_folder();
-    return kAllHeld;
+    return code;
+}
+
+bool Runner::trace_written() {
+    if (!trace_.is_open()) return true;
+    trace_.flush();
+    if (trace_) return true;
+    out_.flush();
+    err_ << "hollow-visitor: could not write the trace file " << printable(options_.trace.string()) << '\n';
+    err_.flush();
+    return false;
 }
 
 // A quiet fresh run told nobody where its folder is: it goes, unless an

@@ -22,12 +22,16 @@ inline constexpr int kAllHeld = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kBadScript = 2;
 
+// The frame rates a run may use.
+inline constexpr float kMinFps = 1.0f;
+inline constexpr float kMaxFps = 1000.0f;
+
 struct RunnerOptions {
     std::string scene;                // empty: the launch scene (build index 0)
     std::filesystem::path data_dir;   // where prefs.json lives; ignored with `fresh`
     bool fresh = false;               // a new, empty data folder under $TMPDIR (with
                                       // `quiet`, removed after a run where all held)
-    float fps = 60.0f;
+    float fps = 60.0f;                // kMinFps to kMaxFps
     std::uint32_t seed = 0;
     int memory_mb = 2048;
     engine::Reachability net = engine::Reachability::lan;
@@ -75,6 +79,8 @@ private:
     void on_scene(const std::string& name);
     void print_line(const engine::LogLine& line);
     void tidy_fresh_folder();
+    // Flushes the trace; false after saying so when it could not be written.
+    bool trace_written();
 
     // Outcomes of a command.
     void pass();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -93,6 +94,13 @@ bool whole_token(const char* first, const char* last, const std::from_chars_resu
     return r.ec == std::errc() && r.ptr == last && first != last;
 }
 
+// A bound for messages: "3600", "1000000", "3.40282e+38".
+std::string bound_text(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", d);
+    return buf;
+}
+
 std::optional<double> read_number(std::string_view s) {
     double d = 0.0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), d);
@@ -154,22 +162,23 @@ std::string read_arg(const Token& t, const Param& p, Arg& a) {
     a.quoted = t.quoted;
     const std::string label(p.label);
     const std::string got = t.quoted ? quote(t.text) : t.text;
+    const std::string most = bound_text(p.max);
     switch (p.shape) {
         case Shape::number: {
             auto d = t.quoted ? std::nullopt : read_number(t.text);
-            if (!d) return label + " must be a number, got " + got;
+            if (!d || std::fabs(*d) > p.max) return label + " must be a number from -" + most + " to " + most + ", got " + got;
             a.number = *d;
             return {};
         }
         case Shape::seconds: {
             auto d = t.quoted ? std::nullopt : read_number(t.text);
-            if (!d || *d < 0) return label + " must be a number of seconds, 0 or more, got " + got;
+            if (!d || *d < 0 || *d > p.max) return label + " must be a number of seconds from 0 to " + most + ", got " + got;
             a.number = *d;
             return {};
         }
         case Shape::count: {
             auto d = t.quoted || looks_real(t.text) ? std::nullopt : read_number(t.text);
-            if (!d || *d < 0) return label + " must be a whole number of 0 or more, got " + got;
+            if (!d || *d < 0 || *d > p.max) return label + " must be a whole number from 0 to " + most + ", got " + got;
             a.number = *d;
             return {};
         }
@@ -177,7 +186,7 @@ std::string read_arg(const Token& t, const Param& p, Arg& a) {
             std::string_view s = t.text;
             if (!t.quoted && !s.empty() && s.front() == '+') s.remove_prefix(1);
             auto d = t.quoted || s.empty() || s.front() == '-' ? std::nullopt : read_number(s);
-            if (!d) return label + " must be +SECONDS (0 or more), got " + got;
+            if (!d || *d > p.max) return label + " must be +SECONDS (0 to " + most + "), got " + got;
             a.number = *d;
             return {};
         }
@@ -206,7 +215,8 @@ std::string read_arg(const Token& t, const Param& p, Arg& a) {
         case Shape::pref_value: {
             if (!t.quoted && t.text == "missing") return {};
             auto d = t.quoted ? std::nullopt : read_number(t.text);
-            if (!d) return label + " must be a number or missing, got " + got;
+            if (!d || std::fabs(*d) > p.max)
+                return label + " must be a number from -" + most + " to " + most + " or missing, got " + got;
             a.number = *d;
             return {};
         }
@@ -273,20 +283,54 @@ std::string quote(std::string_view s) {
     return q + "\"";
 }
 
+std::string printable(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    auto escape = [&](unsigned code) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "<U+%04X>", code);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0u;
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F
+            escape(next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string format_error(const Script& script, const ScriptError& e) {
-    return script.file + ":" + std::to_string(e.line) + ": " + e.what;
+    return printable(script.file + (e.line > 0 ? ":" + std::to_string(e.line) : std::string()) + ": " + e.what);
 }
 
 Script parse_script(std::string_view text, std::string file, const Grammar& grammar) {
     Script script;
     script.file = std::move(file);
+    // The limit also keeps line numbers far from the end of an int.
+    if (text.size() > kMaxScriptBytes) {
+        script.errors.push_back({0, "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB (" +
+                                        std::to_string(kMaxScriptBytes) + " bytes)"});
+        return script;
+    }
+    // A byte-order mark may open the file.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int number = 0;
     while (!text.empty() || number == 0) {
-        auto nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        // A line ends at LF, CR LF or a lone CR.
+        auto end = text.find_first_of("\r\n");
+        std::string_view line = text.substr(0, end);
+        std::size_t skip = end == std::string_view::npos ? text.size()
+                           : text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
+                                                                                               : end + 1;
+        text.remove_prefix(skip);
         ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto fail = [&](std::string what) { script.errors.push_back({number, std::move(what)}); };
 
         if (!valid_utf8(line)) {

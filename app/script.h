@@ -4,6 +4,8 @@
 // backslash escapes only a quote or a backslash.  The whole script is read
 // and checked against the runner's grammar before anything runs.
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +14,15 @@
 #include "engine/value.h"
 
 namespace app {
+
+// What a script may ask for, checked when it is read: every command ends, and
+// every number fits where it goes.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{4} << 20;  // a whole script
+inline constexpr double kMaxSeconds = 3600;       // wait, wait-for-log
+inline constexpr double kMaxFrames = 3'600'000;   // frames (a wait at the highest frame rate too)
+inline constexpr double kMaxClockMove = 1e9;      // clock +S (about 31 years)
+inline constexpr double kMaxCoordinate = 1e6;     // move, look
+inline constexpr double kMinDirection = 1e-6;     // the shortest direction look takes
 
 // What an argument must look like.
 enum class Shape {
@@ -28,16 +39,28 @@ enum class Shape {
 };
 
 struct Param {
-    Param(Shape s, std::string_view l) : shape(s), label(l) {}
+    // `most`: the largest magnitude a numeric argument may have (0: the shape's own
+    // bound: kMaxSeconds for seconds, kMaxClockMove for forward, the 32-bit limit
+    // for count, the float range otherwise).
+    Param(Shape s, std::string_view l, double most = 0) : shape(s), label(l), max(most > 0 ? most : bound_of(s)) {}
     // One of the words of `words` ("a|b|c"), which also names it in messages.
     static Param choice(std::string_view words) {
         Param p(Shape::choice, words);
         p.choices = words;
         return p;
     }
+    static double bound_of(Shape s) {
+        switch (s) {
+            case Shape::seconds: return kMaxSeconds;
+            case Shape::forward: return kMaxClockMove;
+            case Shape::count: return std::numeric_limits<std::int32_t>::max();
+            default: return std::numeric_limits<float>::max();
+        }
+    }
     Shape shape;
     std::string_view label;    // for messages: "S", "OBJ", "TEXT"
     std::string_view choices;  // for Shape::choice
+    double max;                // for the numeric shapes
 };
 
 struct Arg;
@@ -85,8 +108,12 @@ struct Script {
 // Reads a whole script; every line that cannot run is listed in `errors`.
 Script parse_script(std::string_view text, std::string file, const Grammar& grammar);
 
-// "file:line: what"
+// "file:line: what" ("file: what" for the whole script), control characters escaped.
 std::string format_error(const Script& script, const ScriptError& e);
+
+// `s` with its control characters (C0, DEL, C1) written as <U+001B>, for messages
+// that echo what a script holds.
+std::string printable(std::string_view s);
 
 using engine::valid_utf8;
 

@@ -3,13 +3,13 @@
 namespace engine {
 
 void AudioSource::play() {
-    ++plays_;
+    count_play();
     playing_ = true;
     last_clip_ = clip ? clip->name : std::string();
 }
 
 void AudioSource::play_one_shot(const ClipRef& c, float /*volume_scale*/) {
-    ++plays_;
+    count_play();
     last_clip_ = c ? c->name : std::string();
 }
 

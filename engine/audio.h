@@ -1,6 +1,7 @@
 #pragma once
 // Audio: sound sources that count every play, and the listener's global
 // volume and pause flag (kept by the world).
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     }
 
 private:
+    void count_play() {
+        if (plays_ < std::numeric_limits<int>::max()) ++plays_;  // a count set from outside may stand at the top
+    }
     int plays_ = 0;
     bool playing_ = false;
     std::string last_clip_;

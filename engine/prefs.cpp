@@ -32,8 +32,6 @@ const char* type_phrase(PrefStore::Type t) {
     return "nothing";
 }
 
-std::string quoted(const std::string& key) { return "\"" + key + "\""; }
-
 // Keys go into the file as JSON strings, which must be valid UTF-8 (valid_utf8).
 
 // The double whose shortest text is the float's shortest text ("0.45", not
@@ -51,10 +49,51 @@ double widen(float f) {
     return static_cast<double>(f);
 }
 
+// At most `n` bytes of `s`, cut between two UTF-8 characters, "..." marking a cut:
+// a message never carries a whole bad value.
+std::string clip(std::string s, std::size_t n) {
+    if (s.size() <= n) return s;
+    std::size_t cut = n - 3;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    s.resize(cut);
+    return s + "...";
+}
+
+const char* json_kind(const nlohmann::json& j);
+
+// A key for a message (a damaged file may hold one of any length).
+std::string quoted(const std::string& key) { return "\"" + clip(key, 60) + "\""; }
+
+// A value for a message: numbers and short texts as written, arrays and
+// objects only by their kind (dumping them walks every level).
 std::string short_dump(const nlohmann::json& j) {
-    std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
+    if (j.is_structured()) return json_kind(j);
+    return clip(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 40);
+}
+
+// Our file is three levels deep; deeper text is refused before it is parsed,
+// so no step after the parse (a dump, a walk) runs out of stack.
+constexpr int kMaxDepth = 32;
+
+bool nested_too_deep(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 const char* json_kind(const nlohmann::json& j) {
@@ -98,24 +137,50 @@ struct Fd {
     }
 };
 
-enum class ReadResult { ok, missing, not_a_file, failed };
+enum class ReadResult { ok, missing, not_a_file, too_large, failed };
 
-ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& err) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Our file holds a few dozen keys; anything far larger is not ours to read whole.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+
+// What a file that is not a regular file is, for messages.
+const char* file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Reads a regular file whole. Anything else at the path is reported as
+// not_a_file with its kind in `kind`, and never opened for reading in a way
+// that could wait (a FIFO with no writer blocks an ordinary open).
+ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& err, const char*& kind) {
+    auto missing = [](int e) { return e == ENOENT || e == ENOTDIR; };  // a fresh install
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        err = errno;
+        return missing(err) ? ReadResult::missing : ReadResult::failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        kind = file_kind(st.st_mode);
+        return ReadResult::not_a_file;
+    }
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (f.fd < 0) {
         err = errno;
-        // No file there (or no folder for it): a fresh install.
-        return (err == ENOENT || err == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
+        return missing(err) ? ReadResult::missing : ReadResult::failed;
     }
-    struct stat st {};
+    // It may have been swapped since the look above.
     if (::fstat(f.fd, &st) != 0) {
         err = errno;
         return ReadResult::failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        kind = file_kind(st.st_mode);
         return ReadResult::not_a_file;
     }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) return ReadResult::too_large;
     out.clear();
     char buf[16384];
     for (;;) {
@@ -127,6 +192,7 @@ ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& 
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > kMaxFileBytes) return ReadResult::too_large;  // it grew while being read
     }
     return ReadResult::ok;
 }
@@ -156,8 +222,8 @@ PrefStore::PrefStore(std::filesystem::path file, Report report) : file_(std::mov
     try {
         load();
     } catch (const std::exception& e) {
-        values_.clear();
-        error("preferences: " + file_.string() + " could not be loaded (" + e.what() + "); starting empty");
+        // Whatever went wrong, the file is kept for the player, not overwritten by the next save.
+        keep_aside("could not be loaded (" + std::string(e.what()) + ")");
     }
 }
 
@@ -253,21 +319,35 @@ void PrefStore::set_float(const std::string& key, float value) {
 void PrefStore::load() {
     std::string text;
     int err = 0;
-    switch (read_whole(file_, text, err)) {
+    const char* kind = "";
+    switch (read_whole(file_, text, err, kind)) {
         case ReadResult::missing: return;
         case ReadResult::not_a_file:
-            // Never move a folder (or a device) out of the way: it is not ours.
-            error("preferences: " + file_.string() + " cannot be read (" + os_message(err) + "); starting empty");
+            // Never move a folder (or a device) out of the way, nor write over it: it is not ours.
+            held_ = file_.string() + " is " + kind + ", not a regular file";
+            error("preferences: " + file_.string() + " cannot be read (it is " + kind +
+                  ", not a regular file); starting empty");
             return;
         case ReadResult::failed: keep_aside("cannot be read (" + os_message(err) + ")"); return;
+        case ReadResult::too_large:
+            corrupt("larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+            return;
         case ReadResult::ok: break;
     }
 
+    if (nested_too_deep(text)) {
+        corrupt("nested more than " + std::to_string(kMaxDepth) + " levels deep");
+        return;
+    }
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         corrupt(parse_fault(e));
+        return;
+    } catch (const nlohmann::json::exception& e) {
+        // Such as a number beyond the range of a double (1e400).
+        corrupt(e.what());
         return;
     }
 
@@ -347,7 +427,12 @@ void PrefStore::load() {
 
 void PrefStore::keep_aside(const std::string& problem) {
     values_.clear();
-    std::string head = "preferences: " + file_.string() + " " + problem + "; ";
+    std::string head = "preferences: " + file_.string() + " " + clip(problem, 160) + "; ";
+    // Left where it is, the file must not be replaced by a save either.
+    auto stuck = [&](const std::string& why) {
+        held_ = file_.string() + " could not be kept aside";
+        error(head + "could not keep it aside " + why + "; starting empty, and it will not be written over");
+    };
 
     // A fresh name each time: an earlier kept-aside file is never replaced.
     std::filesystem::path aside;
@@ -355,16 +440,17 @@ void PrefStore::keep_aside(const std::string& problem) {
         aside = file_;
         aside += ".corrupt-" + std::to_string(n);
         struct stat st {};
-        if (::lstat(aside.c_str(), &st) != 0 && errno == ENOENT) break;
-        if (n == 100000) {
-            error(head + "could not keep it aside (no free name); starting empty");
-            return;
+        if (::lstat(aside.c_str(), &st) == 0) {
+            if (n == 100000) return stuck("(no free name)");
+            continue;
         }
+        int err = errno;
+        if (err == ENOENT) break;
+        return stuck("as " + aside.string() + " (" + os_message(err) + ")");
     }
     if (::rename(file_.c_str(), aside.c_str()) != 0) {
         int err = errno;
-        error(head + "could not keep it aside as " + aside.string() + " (" + os_message(err) + "); starting empty");
-        return;
+        return stuck("as " + aside.string() + " (" + os_message(err) + ")");
     }
     error(head + "kept aside as " + aside.string() + "; starting empty");
 }
@@ -388,18 +474,22 @@ std::string PrefStore::serialise() const {
 bool PrefStore::flush() {
     if (file_.empty()) return true;
 
-    auto fail = [this](const std::string& what, int err) {
-        error("preferences: could not write " + file_.string() + " (" + what + ": " + os_message(err) +
-              "); the values are kept in memory");
+    // One line for a failure, however often the same failure repeats (the game
+    // saves and then the quit saves once more).
+    auto report = [this](const std::string& why) {
+        std::string line = "preferences: could not write " + file_.string() + " (" + why + "); the values are kept in memory";
+        if (line != last_failure_) error(line);
+        last_failure_ = std::move(line);
         return false;
     };
+    auto fail = [&](const std::string& what, int err) { return report(what + ": " + os_message(err)); };
+    if (!held_.empty()) return report(held_);
 
     std::string text;
     try {
         text = serialise();
     } catch (const std::exception& e) {
-        error("preferences: could not write " + file_.string() + " (" + e.what() + "); the values are kept in memory");
-        return false;
+        return report(e.what());
     }
 
     std::filesystem::path dir = file_.parent_path();
@@ -408,11 +498,12 @@ bool PrefStore::flush() {
     std::filesystem::create_directories(dir, ec);
     if (ec) return fail("cannot create folder " + dir.string(), ec.value());
 
-    std::filesystem::path tmp = file_;
-    tmp += ".tmp";
+    // A new file of a name of its own: nothing already there (a file, a link)
+    // is followed or reused.
+    std::string tmp_name = file_.string() + ".tmp-XXXXXX";
     {
-        Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (out.fd < 0) return fail("cannot create " + tmp.string(), errno);
+        Fd out(::mkostemp(tmp_name.data(), O_CLOEXEC));
+        if (out.fd < 0) return fail("cannot create a temporary file", errno);
         int err = 0;
         const char* step = nullptr;
         if (!write_all(out.fd, text, err)) {
@@ -425,19 +516,20 @@ bool PrefStore::flush() {
             err = errno;
         }
         if (step) {
-            ::unlink(tmp.c_str());
-            return fail(std::string(step) + " " + tmp.string(), err);
+            ::unlink(tmp_name.c_str());
+            return fail(std::string(step) + " of the temporary file", err);
         }
     }
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+    if (::rename(tmp_name.c_str(), file_.c_str()) != 0) {
         int err = errno;
-        ::unlink(tmp.c_str());
-        return fail("rename " + tmp.string(), err);
+        ::unlink(tmp_name.c_str());
+        return fail("rename of the temporary file", err);
     }
     // The rename itself is only durable once the folder is synced.
     Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0) return fail("open folder " + dir.string(), errno);
     if (::fsync(folder.fd) != 0) return fail("fsync folder " + dir.string(), errno);
+    last_failure_.clear();
     return true;
 }
 

@@ -61,6 +61,8 @@ private:
     std::filesystem::path file_;
     Report report_;
     std::map<std::string, Entry, std::less<>> values_;
+    std::string held_;          // why flush() must not write the file (empty: it may)
+    std::string last_failure_;  // the last flush failure reported, until a flush succeeds
 };
 
 }  // namespace engine

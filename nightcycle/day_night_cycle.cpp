@@ -58,7 +58,7 @@ void DayNightCycle::update() {
 
 void DayNightCycle::StartTransition() {
     isTransitioning = true;
-    currentPhase = (currentPhase + 1) % 3;
+    currentPhase = static_cast<std::int32_t>((std::int64_t{currentPhase} + 1) % 3);  // any value a script set
     const char* info = nullptr;
     switch (currentPhase) {
         case Day:

@@ -65,7 +65,7 @@ void NightDaySystem::update() {
 
 void NightDaySystem::StartTransition() {
     isTransitioning = true;
-    currentPhase = (currentPhase + 1) % 2;
+    currentPhase = static_cast<std::int32_t>((std::int64_t{currentPhase} + 1) % 2);  // any value a script set
     engine::RenderSettings& render = world().render();
 
     if (currentPhase == Day) {

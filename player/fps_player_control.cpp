@@ -85,7 +85,7 @@ void FPSPlayerControl::GunFire() {
         hide_muzzle();
         inFire = false;
     }
-    armoCount = std::max(armoCount - 1, 0);
+    armoCount = armoCount > 0 ? armoCount - 1 : 0;
 }
 
 void FPSPlayerControl::TouchPadSwipe(bool value) { world().touch().set_swipe_in(kTouchPad, value); }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -537,6 +538,82 @@ TEST_F(RunnerTest, AnUnknownStartSceneIsABadCommandLine) {
     o.scene = "Attic";
     EXPECT_EQ(play("wait 1\n", o), app::kBadScript);
     EXPECT_EQ(err_.str(), "hollow-visitor: no scene named \"Attic\" in the build (Room, Hall)\n");
+}
+
+TEST_F(RunnerTest, AFrameRateOutsideItsRangeIsABadCommandLine) {
+    for (float fps : {1e-7f, 0.5f, 1000.5f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        auto o = options();
+        o.fps = fps;
+        std::ostringstream().swap(err_);
+        EXPECT_EQ(play("wait 0\n", o), app::kBadScript) << fps;
+        EXPECT_THAT(err_.str(), HasSubstr("hollow-visitor: the frame rate must be from 1 to 1000 frames a second"));
+        EXPECT_EQ(runner_->world(), nullptr);
+    }
+}
+
+TEST_F(RunnerTest, TheClockStopsWhereItsCountWouldRunOut) {
+    EXPECT_EQ(play("clock +1000000000\nclock +1000000000\nclock +1000000000\nclock +1000000000\nclock +1000000000\n"
+                   "clock +1000000000\ncall Counter say \"after\"\n"),
+              app::kBadScript);
+    EXPECT_EQ(err_.str(), "t.hvs:6: clock +1000000000: the phone's clock cannot go past 2200-01-01\n");
+    EXPECT_FALSE(runner_->world()->logbook().contains("after"));
+}
+
+TEST_F(RunnerTest, ControlCharactersOfAScriptAreEscapedInWhatIsPrinted) {
+    EXPECT_EQ(play("call Counter say \"ring\x07\"\npress \"Do\x1b[2Jor\"\n"), app::kBadScript);
+    EXPECT_EQ(err_.str(), "t.hvs:2: press \"Do<U+001B>[2Jor\": no object named Do<U+001B>[2Jor\n");
+    EXPECT_THAT(out_.str(), HasSubstr("] ring<U+0007>\n"));
+}
+
+TEST_F(RunnerTest, ATraceOverTheStoreIsRefusedBeforeTheStoreIsRead) {
+    auto o = options();
+    EXPECT_EQ(play("set-pref Coins int 40\n", o), app::kAllHeld);
+    for (const char* name : {"prefs.json", "prefs.json.corrupt-1", "./prefs.json"}) {
+        SCOPED_TRACE(name);
+        auto traced = o;
+        traced.trace = o.data_dir / name;
+        std::ostringstream().swap(err_);
+        EXPECT_EQ(play("set-pref Coins int 1\n", traced), app::kBadScript);
+        EXPECT_THAT(err_.str(), HasSubstr("would write over the store's own files in " + o.data_dir.string()));
+    }
+    // Another name for the store (a link) is the store too.
+    auto linked = o;
+    linked.trace = o.data_dir.string() + "-link.json";
+    std::filesystem::remove(linked.trace);
+    std::filesystem::create_hard_link(o.data_dir / "prefs.json", linked.trace);
+    EXPECT_EQ(play("set-pref Coins int 1\n", linked), app::kBadScript);
+    std::filesystem::remove(linked.trace);
+    EXPECT_EQ(play("expect pref Coins 40\n", o), app::kAllHeld);
+    EXPECT_FALSE(std::filesystem::exists(o.data_dir / "prefs.json.corrupt-1"));
+}
+
+TEST_F(RunnerTest, ATraceThatCannotBeWrittenEndsTheRunWithTwo) {
+    auto o = options();
+    o.trace = "/dev/full";
+    EXPECT_EQ(play("call Counter say \"hello\"\n", o), app::kBadScript);
+    EXPECT_THAT(err_.str(), HasSubstr("hollow-visitor: could not write the trace file /dev/full\n"));
+}
+
+TEST_F(RunnerTest, AFreshFolderGoesWhenTheSetUpFails) {
+    auto tmp = test_dir("fresh_setup_tmp");
+    std::filesystem::create_directories(tmp);
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    auto o = options();
+    o.fresh = true;
+    o.quiet = true;
+    o.scene = "Nope";
+    EXPECT_EQ(play("wait 0\n", o), app::kBadScript);
+    o.scene.clear();
+    o.trace = "/nonexistent/folder/trace.json";
+    EXPECT_EQ(play("wait 0\n", o), app::kBadScript);
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    std::filesystem::remove_all(tmp);
 }
 
 TEST_F(RunnerTest, TraceWritesEveryLogLineAndSceneLoadAsJson) {

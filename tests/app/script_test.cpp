@@ -110,18 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait", "t.hvs:2: wait takes 1 argument (wait S), got 0"},
         BadLine{"wait 1 2", "t.hvs:2: wait takes 1 argument (wait S), got 2"},
         BadLine{"call A b 1 2", "t.hvs:2: call takes 2 or 3 arguments (call OBJ METHOD [ARG]), got 4"},
-        BadLine{"wait soon", "t.hvs:2: wait: S must be a number of seconds, 0 or more, got soon"},
-        BadLine{"wait -1", "t.hvs:2: wait: S must be a number of seconds, 0 or more, got -1"},
-        BadLine{"frames 1.5", "t.hvs:2: frames: N must be a whole number of 0 or more, got 1.5"},
-        BadLine{"clock -5", "t.hvs:2: clock: +S must be +SECONDS (0 or more), got -5"},
+        BadLine{"wait soon", "t.hvs:2: wait: S must be a number of seconds from 0 to 3600, got soon"},
+        BadLine{"wait -1", "t.hvs:2: wait: S must be a number of seconds from 0 to 3600, got -1"},
+        BadLine{"frames 1.5", "t.hvs:2: frames: N must be a whole number from 0 to 3600000, got 1.5"},
+        BadLine{"clock -5", "t.hvs:2: clock: +S must be +SECONDS (0 to 1000000000), got -5"},
         BadLine{"app sleep", "t.hvs:2: app: expected pause, resume, focus, blur or quit, got sleep"},
         BadLine{"touch Jump hold", "t.hvs:2: touch: expected down or up, got hold"},
-        BadLine{"wait \"1\"", "t.hvs:2: wait: S must be a number of seconds, 0 or more, got \"1\""},
+        BadLine{"wait \"1\"", "t.hvs:2: wait: S must be a number of seconds from 0 to 3600, got \"1\""},
         BadLine{"\"wait\" 1", "t.hvs:2: a command is a plain word, not quoted text: \"wait\""},
         BadLine{"set-pref Coins int 1.5",
                 "t.hvs:2: set-pref: an int value must be a whole number that fits 32 bits, got 1.5"},
         BadLine{"look 0 0 0", "t.hvs:2: look: the direction must not be 0 0 0"},
-        BadLine{"expect pref Coins lots", "t.hvs:2: expect pref: V must be a number or missing, got lots"},
+        BadLine{"expect pref Coins lots",
+                "t.hvs:2: expect pref: V must be a number from -3.402823466e+38 to 3.402823466e+38 or missing, got lots"},
         BadLine{"set A B c hello",
                 "t.hvs:2: set: VALUE: expected true, false, a number or \"quoted text\", got hello"},
         BadLine{"call A b 99999999999", "t.hvs:2: call: ARG: \"99999999999\" is too large for an integer"},
@@ -133,6 +134,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect text Infos \"\xFF\"", "t.hvs:2: the line is not valid UTF-8"},
         BadLine{"expect text Infos \"\xC0\xAF\"", "t.hvs:2: the line is not valid UTF-8"},
         BadLine{"expect text Infos \"\xED\xA0\x80\"", "t.hvs:2: the line is not valid UTF-8"}));
+
+// Every number is bounded where it is read, so that every command ends and
+// every value fits where it goes.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RejectsLine,
+    testing::Values(
+        BadLine{"frames 99999999999999999999",
+                "t.hvs:2: frames: N must be a whole number from 0 to 3600000, got 99999999999999999999"},
+        BadLine{"frames 3600001", "t.hvs:2: frames: N must be a whole number from 0 to 3600000, got 3600001"},
+        BadLine{"wait 1e308", "t.hvs:2: wait: S must be a number of seconds from 0 to 3600, got 1e308"},
+        BadLine{"wait 3600.5", "t.hvs:2: wait: S must be a number of seconds from 0 to 3600, got 3600.5"},
+        BadLine{"wait-for-log \"x\" 1e308",
+                "t.hvs:2: wait-for-log: S must be a number of seconds from 0 to 3600, got 1e308"},
+        BadLine{"clock +9e9", "t.hvs:2: clock: +S must be +SECONDS (0 to 1000000000), got +9e9"},
+        BadLine{"look 1e-300 0 0", "t.hvs:2: look: the direction must be at least 1e-06 long"},
+        BadLine{"look 1e300 0 0", "t.hvs:2: look: X must be a number from -1000000 to 1000000, got 1e300"},
+        BadLine{"move 0 -2e6 0", "t.hvs:2: move: Y must be a number from -1000000 to 1000000, got -2e6"},
+        BadLine{"set-pref Volume float 1e39",
+                "t.hvs:2: set-pref: V must be a number from -3.402823466e+38 to 3.402823466e+38, got 1e39"},
+        BadLine{"slide Speed -1e300",
+                "t.hvs:2: slide: VALUE must be a number from -3.402823466e+38 to 3.402823466e+38, got -1e300"},
+        BadLine{"expect plays Bell 2147483648",
+                "t.hvs:2: expect plays: N must be a whole number from 0 to 2147483647, got 2147483648"}));
+
+// What a script holds is echoed with its control characters escaped.
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, RejectsLine,
+    testing::Values(BadLine{"wait\x1b[2J 1", "t.hvs:2: unknown command \"wait<U+001B>[2J\""},
+                    BadLine{std::string("jump\0now", 8), "t.hvs:2: unknown command \"jump<U+0000>now\""},
+                    BadLine{"wait \x7f\xC2\x9B", "t.hvs:2: wait: S must be a number of seconds from 0 to 3600, got "
+                                              "<U+007F><U+009B>"}));
+
+TEST(ScriptLines, EndAtLineFeedsCarriageReturnsOrBoth) {
+    for (const char* text : {"wait 1\nfly\nwait 2\n", "wait 1\rfly\rwait 2\r", "wait 1\r\nfly\r\nwait 2\r\n",
+                             "wait 1\rfly\r\nwait 2"}) {
+        app::Script s = parse(text);
+        ASSERT_EQ(s.errors.size(), 1u) << plain(text);
+        EXPECT_EQ(app::format_error(s, s.errors[0]), "t.hvs:2: unknown command \"fly\"");
+        EXPECT_EQ(s.commands.size(), 2u);
+        EXPECT_EQ(s.commands[1].line, 3);
+    }
+}
+
+TEST(ScriptLines, AByteOrderMarkMayOpenTheFileOnly) {
+    app::Script s = parse("\xEF\xBB\xBFwait 1\n\xEF\xBB\xBFwait 2\n");
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_EQ(s.errors[0].line, 2);
+    ASSERT_EQ(s.commands.size(), 1u);
+    EXPECT_EQ(s.commands[0].source, "wait 1");
+}
+
+TEST(ScriptSize, IsRefusedBeyondTheLimit) {
+    std::string most(app::kMaxScriptBytes, '#');
+    EXPECT_TRUE(parse(most).errors.empty());
+    app::Script s = parse(most + "#");
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_EQ(app::format_error(s, s.errors[0]), "t.hvs: the script is larger than 4 MiB (4194304 bytes)");
+    EXPECT_TRUE(s.commands.empty());
+}
 
 TEST(ScriptErrors, AreAllListedWithTheirLinesAndTheGoodLinesStillRead) {
     app::Script s = parse("wait 1\nfly\nframes 2\nwait x\n");

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +60,15 @@ std::string read_bytes(const fs::path& p) {
 fs::path with_suffix(fs::path p, const std::string& suffix) {
     p += suffix;
     return p;
+}
+
+// Temporary files of a save left in `dir`.
+std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) names.push_back(e.path().filename());
+    return names;
 }
 
 // ---------------------------------------------------------------- in memory
@@ -239,7 +252,7 @@ TEST_F(PrefFlush, ValuesSurviveAReopenBitForBit) {
         ASSERT_TRUE(s.flush()) << seen.first();
         EXPECT_TRUE(seen.all.empty()) << seen.first();
     }
-    EXPECT_FALSE(fs::exists(with_suffix(file, ".tmp")));
+    EXPECT_TRUE(leftovers(file.parent_path()).empty());
 
     Lines seen;
     PrefStore back(file, seen.sink());
@@ -343,6 +356,8 @@ TEST_F(PrefFlush, FailureIsReportedOnceAndKeepsTheValues) {
         s.set_float("Volume", 0.25f);
 
         EXPECT_FALSE(s.flush());
+        // The same failure once more (the game saves, then the quit saves) is not told twice.
+        EXPECT_FALSE(s.flush());
         ASSERT_EQ(seen.all.size(), 1u);
         const std::string& line = seen.all[0].first;
         EXPECT_TRUE(seen.all[0].second);
@@ -350,8 +365,94 @@ TEST_F(PrefFlush, FailureIsReportedOnceAndKeepsTheValues) {
         EXPECT_NE(line.find(os_message(c.err)), std::string::npos) << line;
         EXPECT_EQ(s.get_int("Coins"), 5);
         EXPECT_EQ(s.get_float("Volume"), 0.25f);
-        EXPECT_FALSE(fs::exists(with_suffix(file, ".tmp")));
+        EXPECT_TRUE(leftovers(file.parent_path()).empty());
     }
+}
+
+TEST_F(PrefFlush, AFailureAfterASuccessIsToldAgain) {
+    fs::path file = dir_ / "prefs.json";
+    Lines seen;
+    PrefStore s(file, seen.sink());
+    s.set_int("Coins", 5);
+    fs::create_directories(file);  // in the way
+    EXPECT_FALSE(s.flush());
+    fs::remove(file);
+    EXPECT_TRUE(s.flush());
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(seen.all.size(), 2u);
+}
+
+TEST_F(PrefFlush, TheTemporaryFileNeverFollowsOrReusesWhatIsThere) {
+    fs::path file = dir_ / "prefs.json";
+    fs::path victim = dir_ / "victim";
+    write_bytes(victim, "not yours");
+    // Whatever a save's temporary file might be called, something is already there.
+    fs::create_symlink(victim, with_suffix(file, ".tmp"));
+    write_bytes(with_suffix(file, ".tmp-old"), "left from a crash");
+    Lines seen;
+    PrefStore s(file, seen.sink());
+    s.set_int("Coins", 5);
+    ASSERT_TRUE(s.flush()) << seen.first();
+    EXPECT_EQ(read_bytes(victim), "not yours");
+    EXPECT_TRUE(fs::is_symlink(with_suffix(file, ".tmp")));
+    EXPECT_EQ(read_bytes(with_suffix(file, ".tmp-old")), "left from a crash");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(PrefStore(file, nullptr).get_int("Coins"), 5);
+    EXPECT_EQ(leftovers(dir_).size(), 2u);  // only the two that were there
+}
+
+TEST_F(PrefFlush, AFifoAtThePathIsReportedAndNeitherReadNorWrittenOver) {
+    fs::path file = dir_ / "prefs.json";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    Lines seen;
+    auto opened = std::async(std::launch::async, [&] { return std::make_unique<PrefStore>(file, seen.sink()); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go on so that the test can end.
+        int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        FAIL() << "opening the store waited on the FIFO";
+    }
+    auto s = opened.get();
+    ASSERT_EQ(seen.all.size(), 1u);
+    EXPECT_EQ(seen.all[0].first,
+              "preferences: " + file.string() + " cannot be read (it is a FIFO, not a regular file); starting empty");
+    s->set_int("Coins", 5);
+    EXPECT_FALSE(s->flush());
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_EQ(seen.all.size(), 2u);
+}
+
+TEST_F(PrefFlush, AFileFarLargerThanAStoreIsKeptAsideUnread) {
+    fs::path file = dir_ / "prefs.json";
+    write_bytes(file, "{\"format\": 1, \"ints\": {\"Coins\": 5}}");
+    fs::resize_file(file, (std::uintmax_t{16} << 20) + 1);  // zeros after it, without the disk space
+    Lines seen;
+    PrefStore s(file, seen.sink());
+    ASSERT_EQ(seen.all.size(), 1u);
+    EXPECT_NE(seen.all[0].first.find(" is corrupt (larger than 16 MiB); kept aside as "), std::string::npos)
+        << seen.all[0].first;
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_EQ(fs::file_size(with_suffix(file, ".corrupt-1")), (std::uintmax_t{16} << 20) + 1);
+}
+
+TEST_F(PrefFlush, AFileThatCannotBeKeptAsideIsToldAtOnceAndNotWrittenOver) {
+    // Room for the file's name, none for ".corrupt-1" after it.
+    fs::path file = dir_ / std::string(250, 'p');
+    const std::string bytes = "{\"format\": 1, \"ints\": {\"Coins\": 500";
+    write_bytes(file, bytes);
+    Lines seen;
+    PrefStore s(file, seen.sink());
+    ASSERT_EQ(seen.all.size(), 1u);
+    const std::string& line = seen.all[0].first;
+    EXPECT_NE(line.find("could not keep it aside as " + file.string() + ".corrupt-1 (" + os_message(ENAMETOOLONG) + ")"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(s.size(), 0u);
+    s.set_int("Coins", 1);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(read_bytes(file), bytes);
 }
 
 // ---------------------------------------------------------------- kill during flush
@@ -447,6 +548,7 @@ TEST_P(PrefCorrupt, IsKeptAsideOnceAndTheStoreStartsEmpty) {
         EXPECT_NE(line.find(file.string() + " is corrupt"), std::string::npos) << line;
         EXPECT_NE(line.find(c.fault), std::string::npos) << line;
         EXPECT_NE(line.find("kept aside as " + aside1.string()), std::string::npos) << line;
+        EXPECT_LT(line.size(), 300 + 2 * file.string().size()) << "the whole bad value is in the line";
         EXPECT_EQ(s.size(), 0u);
         EXPECT_EQ(s.get_int("Coins", -1), -1);
         EXPECT_FALSE(fs::exists(file));
@@ -492,7 +594,18 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"key_in_both_tables", R"({"format": 1, "ints": {"Coins": 5}, "floats": {"Coins": 5.0}})",
                     R"("Coins" is in both)"},
         CorruptCase{"unknown_format", R"({"format": 2, "ints": {}, "floats": {}})", "unknown format 2"},
-        CorruptCase{"no_format", R"({"ints": {"Coins": 5}, "floats": {}})", "no format number"}),
+        CorruptCase{"no_format", R"({"ints": {"Coins": 5}, "floats": {}})", "no format number"},
+        CorruptCase{"number_beyond_a_double", R"({"format": 1, "ints": {}, "floats": {"Coins": 1e400}})",
+                    "number overflow parsing '1e400'"},
+        CorruptCase{"format_nested_deep", "{\"format\": " + std::string(58000, '[') + std::string(58000, ']') + "}",
+                    "nested more than 32 levels deep"},
+        CorruptCase{"member_nested_deep", "{\"format\": 1, \"ints\": " + std::string(58000, '[') + "}",
+                    "nested more than 32 levels deep"},
+        CorruptCase{"format_an_array", R"({"format": [1, [2, [3]]], "ints": {}})", "unknown format an array"},
+        CorruptCase{"long_key", "{\"format\": 1, \"ints\": {\"" + std::string(5000, 'k') + "\": true}}",
+                    "kkk...\" in \"ints\" is a boolean, not an integer"},
+        CorruptCase{"long_bad_token", "{\"format\": 1, \"ints\": {\"Coins\": " + std::string(5000, '7') + "}}",
+                    "number overflow parsing '777"}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/math.h"
 #include "probe.h"
 
@@ -252,6 +254,11 @@ TEST(Media, PlaysAreCountedAndRecorded) {
     EXPECT_EQ(knock.plays(), 2);
     EXPECT_EQ(knock.last_clip(), "creak");
     EXPECT_EQ(knock.type().field("plays")->get(knock), engine::Value{std::int32_t{2}});
+    // A count set to the top of its type stays there.
+    knock.type().field("plays")->set(knock, engine::Value{std::numeric_limits<std::int32_t>::max()});
+    knock.play();
+    knock.play_one_shot(engine::make_clip("creak"));
+    EXPECT_EQ(knock.plays(), std::numeric_limits<std::int32_t>::max());
 
     o.set_active(false);
     auto& bell = o.add<engine::AudioSource>();

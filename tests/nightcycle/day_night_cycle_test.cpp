@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/store.h"
 #include "nightcycle/day_night_cycle.h"
 #include "night_rig.h"
@@ -171,6 +173,13 @@ TEST(DayNightCycle, SetTimeOfDayIgnoresPhasesOutsideTheThree) {
         EXPECT_FALSE(c.blending());
         EXPECT_EQ(c.flags(), "day/-");
     }
+}
+
+TEST(DayNightCycle, APhaseSetAtTheTopOfItsTypeStillTurnsOver) {
+    Camp c(1.0f, 1.0f);
+    c.cycle->type().field("currentPhase")->set(*c.cycle, engine::Value{std::numeric_limits<std::int32_t>::max()});
+    c.w->run_seconds(1.5);
+    EXPECT_EQ(c.phase(), 2);  // 2^31 % 3
 }
 
 TEST(DayNightCycle, ResetCycleStartsTheCountingAfreshAndKeepsABlendsElapsedTime) {

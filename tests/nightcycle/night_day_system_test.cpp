@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/store.h"
 #include "nightcycle/game_manager.h"
 #include "nightcycle/night_day_system.h"
@@ -93,6 +95,14 @@ TEST(NightDaySystemCycle, RunsANightADayAndReloadsIntoTheNextNight) {
     ASSERT_TRUE(run_until(*w, [&] { return w->scene_loads() > loads; }, 4.1));
     w->frame();
     EXPECT_EQ(obj(*w, "dayCounterText").get<engine::Text>()->text, "Day: 2");
+}
+
+TEST(NightDaySystemCycle, APhaseSetAtTheTopOfItsTypeStillTurnsOver) {
+    auto w = night(timed(2.0f, 1.0f));
+    auto& system = the<NightDaySystem>(*w);
+    system.type().field("currentPhase")->set(system, engine::Value{std::numeric_limits<std::int32_t>::max()});
+    ASSERT_TRUE(run_until(*w, [&] { return transitioning(*w); }, 3.0));
+    EXPECT_EQ(phase(*w), 0);  // 2^31 % 2
 }
 
 TEST(NightDaySystemCycle, WithoutAManagerItKeepsTheFlagsAndNeverReloads) {

@@ -2,6 +2,8 @@
 // the engine's health and outline components as the game uses them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rig.h"
 
 namespace {
@@ -117,6 +119,13 @@ TEST(FireControl, OnlyAPressWithTheLastShotLeftStartsAReloadAtOnce) {
         EXPECT_EQ(g.fire->reloading(), c.reload);
         EXPECT_EQ(g.fire->shots_left(), c.left - 1);
     }
+}
+
+TEST(FireControl, AShotNeverCountsBelowAnEmptyMagazine) {
+    Gun g;
+    rig::set_field(*g.fire, "armoCount", std::numeric_limits<std::int32_t>::min());
+    g.fire->GunFire();
+    EXPECT_EQ(g.fire->shots_left(), 0);
 }
 
 TEST(FireControl, LettingGoBetweenShotsHidesTheFlashAndStopsTheFire) {

@@ -46,6 +46,7 @@ expect pref firstentry 1
 expect pref startarrows 1
 expect pref FirtsGrab 1
 expect pref FirtsAttack 1
+expect pref FirtsPunch 1
 press pausebtn
 press PausePanel/menubtn
 wait 0.75

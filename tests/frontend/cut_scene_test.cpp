@@ -10,6 +10,7 @@
 #include "ads/ads_rig.h"
 #include "front_rig.h"
 #include "frontend/cut_scene_manager.h"
+#include "sdk/max_sdk.h"
 
 namespace {
 
@@ -141,19 +142,26 @@ TEST(IntroSkip, ARewardWhileTheThirdPanelIsUpLoadsTheNightAndShowsNoLaterPanel) 
     EXPECT_EQ(read(*in.w, keys::CutScene), 1);
 }
 
-TEST(IntroSkip, ASkipOfflineOrWithoutAnAdsObjectChangesNothing) {
-    for (bool with_ads : {false, true}) {
-        SCOPED_TRACE(with_ads);
+TEST(IntroSkip, ASkipWithoutAnAdsObjectOfflineOrWithNoAdLoadedChangesNothing) {
+    enum class Ads { none, offline, not_loaded };
+    for (Ads ads : {Ads::none, Ads::offline, Ads::not_loaded}) {
+        SCOPED_TRACE(static_cast<int>(ads));
         Intro in;
-        if (with_ads) {
-            adsrig::ready_ads(*in.w);
-            in.w->device().reachability = engine::Reachability::none;  // the request is dropped
-        }
+        if (ads == Ads::not_loaded)  // the first load comes back empty; its retry waits 2 s
+            sdk::MaxSdk::of(*in.w).set_next_load(sdk::MaxFormat::rewarded, {false, sdk::MaxErrorCode::NoFill, 0.5});
+        if (ads != Ads::none) adsrig::ready_ads(*in.w);
+        if (ads == Ads::offline) in.w->device().reachability = engine::Reachability::none;
         ASSERT_TRUE(press(*in.w, "skipbtn"));
+        if (ads == Ads::not_loaded) {
+            EXPECT_TRUE(in.w->logbook().contains("Reward AppLovin Not Loaded"));
+            // The ad that loads afterwards is not shown: the request was dropped.
+            ASSERT_TRUE(run_until(*in.w, [&] { return in.w->logbook().contains("Rewarded ad loaded"); }, 5.0));
+        }
         ASSERT_TRUE(run_until(*in.w, [&] { return in.up() != "1......"; }, 20.0));
         EXPECT_EQ(in.up(), ".2.....");
         EXPECT_NEAR(in.now(), 14.3, 2 * Frame);
         EXPECT_FALSE(in.w->prefs().has(keys::CutScene.name));
+        EXPECT_FALSE(in.w->logbook().contains("Reward AppLovin Will Display"));
     }
 }
 

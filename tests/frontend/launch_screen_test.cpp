@@ -7,6 +7,8 @@
 
 #include "front_rig.h"
 #include "frontend/ads_consent_first_controller.h"
+#include "sdk/journal.h"
+#include "sdk/max_sdk.h"
 
 namespace {
 
@@ -101,6 +103,27 @@ TEST(LaunchScreen, OnlyWebAddressesReachTheLinkOpener) {
         EXPECT_EQ(errors(*w).size(), c.opens ? 0u : 1u);
         EXPECT_EQ(w->prefs().size(), 0u);
     }
+}
+
+// The panel's answer stays with the game: the ad SDKs start with consent
+// granted while it is still up, and the accept tells them nothing.
+TEST(LaunchScreen, TheStoredConsentReachesNoSdk) {
+    auto w = open(game::scenes::Launch);
+    w->frame();
+    w->run_seconds(1.5);
+    ASSERT_TRUE(shown(*w, "consentadPanel"));
+    EXPECT_TRUE(sdk::MaxSdk::of(*w).consent());
+    auto consent_lines = [&] {
+        int n = 0;
+        for (const std::string& line : sdk::Journal::of(*w).lines()) n += line.find("consent") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(consent_lines(), 1);
+    press(*w, "Okbutton");
+    w->run_seconds(12.0);
+    ASSERT_EQ(w->active_scene(), "MainMenu");
+    EXPECT_EQ(consent_lines(), 1);
+    EXPECT_TRUE(sdk::MaxSdk::of(*w).consent());
 }
 
 TEST(LaunchScreen, TheConsentIsAskedAgainAfterALaunchThatOnlyReadThePolicy) {

@@ -80,15 +80,28 @@ TEST(WelcomeBonus, AddsExactly100CoinsAndShowsTheBurstFor3Seconds) {
 }
 
 TEST(WelcomeBonus, LeavingWithoutItForfeitsItForGood) {
-    Menu m;
-    ASSERT_TRUE(shown(*m.w, "signinbonus"));
-    press(*m.w, "gotoscene");
-    m.w->run_seconds(3.0);
-    ASSERT_EQ(m.w->active_scene(), "CutScene");
-    m.w->load_scene_now(game::scenes::MainMenu.name);
-    m.w->frame();
-    EXPECT_FALSE(shown(*m.w, "signinbonus"));
-    EXPECT_FALSE(m.w->prefs().has(keys::Coins.name));
+    for (const char* leave : {"gotoscene", "Exit"}) {
+        SCOPED_TRACE(leave);
+        const auto file = temp_dir(std::string("bonus-") + leave) / "prefs.json";
+        {
+            auto w = open(game::scenes::MainMenu, {}, file);
+            w->frame();
+            ASSERT_TRUE(shown(*w, "signinbonus"));
+            ASSERT_TRUE(press(*w, leave));
+            w->run_seconds(3.0);
+            if (std::string(leave) == "Exit")
+                EXPECT_TRUE(w->device().quit_requested);
+            else
+                EXPECT_EQ(w->active_scene(), "CutScene");
+            w->app_quit();  // the end of the app keeps the store
+        }
+        // Back in the menu, on a later launch: no panel, no coins.
+        auto w = open(game::scenes::MainMenu, {}, file);
+        w->frame();
+        EXPECT_FALSE(shown(*w, "signinbonus"));
+        EXPECT_FALSE(w->prefs().has(keys::Coins.name));
+        EXPECT_EQ(obj(*w, "CoinsCounter").get<engine::Text>()->text, "0");
+    }
 }
 
 TEST(MenuCoins, TwoGrantsTwoSecondsApartEndTheBurst3SecondsAfterTheFirst) {

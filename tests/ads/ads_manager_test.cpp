@@ -2,9 +2,11 @@
 // registrations whatever the reachability, the retry back-off, the banner on
 // loading, the switches read through a missing remote component, and the
 // fetch handler's removal.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,10 +117,15 @@ TEST(AdsObject, OfflineAtTheReadyEventRewardsOnceOnline) {
     EXPECT_TRUE(w.logbook().contains("Reward AppLovin Not Loaded"));
     w.run_seconds(1.0);
     EXPECT_TRUE(w.logbook().contains("Rewarded ad loaded"));
-    Ads_Manager::instance->ShowRewardedVideo([&] { ++granted; });
+    float scale_at_grant = -1.0f;
+    Ads_Manager::instance->ShowRewardedVideo([&] {
+        ++granted;
+        scale_at_grant = w.time_scale();
+    });
     w.set_time_scale(0.0f);
     w.run_seconds(adsrig::kWatch);
     EXPECT_EQ(granted, 1);
+    EXPECT_EQ(scale_at_grant, 1.0f);  // the game runs again before the grant
     EXPECT_EQ(w.time_scale(), 1.0f);
 }
 
@@ -181,6 +188,51 @@ TEST(AdsObject, TheBannerShowsOnLoadingOnlyWithIsShowBanner) {
         EXPECT_EQ(w.logbook().contains("Show Banner"), on);
         EXPECT_EQ(sdk::MaxSdk::of(w).view_shown(sdk::MaxFormat::banner, obj.get<Ads_Manager>()->LovinBanner), on);
     }
+}
+
+// Every mediation revenue event, whatever its format, is one analytics event
+// and then one attribution record carrying the revenue unchanged; the second
+// network's paid events reach neither.
+TEST(AdsObject, EveryMediationRevenueEventIsReportedTwiceInOrder) {
+    engine::World w;
+    Ads_Manager& ads = adsrig::ready_ads(w);
+    w.run_seconds(1.0);  // every format has loaded; the first app-open ad shows itself
+    ads.ShowSmallBanner();
+    ads.ShowMediumBanner();
+    ads.ShowInterstitial();
+    ads.ShowRewardedVideo([] {});
+    ads.ShowAdmobInterstitial();
+    w.run_seconds(adsrig::kWatch);
+
+    const auto& lines = sdk::Journal::of(w).lines();
+    std::vector<std::string> formats;
+    std::size_t analytics = 0, attribution = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.starts_with("analytics: ")) ++analytics;
+        if (l.starts_with("attribution: ")) ++attribution;
+        if (l.starts_with("admob: ") && l.find(" paid ") != std::string::npos) {
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_FALSE(lines[i + 1].starts_with("analytics: ")) << l;
+        }
+        if (!l.starts_with("max: event ") || l.find(" revenue 0.0012") == std::string::npos) continue;
+        SCOPED_TRACE(l);
+        ASSERT_LT(i + 2, lines.size());
+        const std::string unit = l.substr(l.find(' ', 11) + 1, 16);
+        const std::string format = lines[i + 1].substr(lines[i + 1].find("\"ad_format\":\"") + 13);
+        formats.push_back(format.substr(0, format.find('"')));
+        EXPECT_EQ(lines[i + 1], "analytics: {\"event\":\"ad_impression\",\"parameters\":[{\"ad_platform\":\"AppLovin\"},"
+                                "{\"ad_source\":\"AppLovin\"},{\"ad_unit_name\":\"" + unit + "\"},{\"ad_format\":\"" +
+                                    formats.back() + "\"},{\"value\":0.0012},{\"currency\":\"USD\"}]}");
+        EXPECT_EQ(lines[i + 2], "attribution: {\"monetization_network\":\"AppLovin\",\"mediation_network\":3,"
+                                "\"revenue\":0.0012,\"currency\":\"USD\",\"additional\":[{\"ad_unit\":\"" + unit +
+                                    "\"},{\"ad_type\":\"" + formats.back() + "\"}]}");
+    }
+    std::sort(formats.begin(), formats.end());
+    EXPECT_EQ(formats, (std::vector<std::string>{"APPOPEN", "BANNER", "INTER", "MREC", "REWARDED"}));
+    EXPECT_EQ(analytics, 5u);
+    EXPECT_EQ(attribution, 5u);
+    EXPECT_TRUE(w.logbook().contains("Interstitial ad received a paid event. (currency: USD, value: 1000"));
 }
 
 // Mended: without its remote component the switches read as off.

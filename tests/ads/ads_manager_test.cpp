@@ -261,6 +261,19 @@ TEST(RemoteSwitches, TheFetchHandlerIsRemovedWithItsComponent) {
     EXPECT_FALSE(game::RemoteConfigurationSetting::instance);
 }
 
+// Mended: with "GameAdInit" on and no ads object beside it, the fetch result
+// sets the switches, starts nothing and still logs "someKey".
+TEST(RemoteSwitches, WithoutAnAdsObjectBesideItTheResultStartsNothing) {
+    engine::World w;
+    auto& remote = w.create("Switches").add<game::RemoteConfigurationSetting>();
+    w.run_seconds(adsrig::kStartUp);
+    EXPECT_TRUE(remote.GameAdInit);
+    EXPECT_TRUE(remote.InGameAd);
+    EXPECT_TRUE(w.logbook().contains("Using remote configuration values."));
+    EXPECT_TRUE(w.logbook().contains("Fetched value for 'someKey': someValue"));
+    EXPECT_FALSE(w.logbook().contains("Initialized Banner"));
+}
+
 TEST(RemoteSwitches, InstanceIsEmptyUntilTheComponentStarts) {
     engine::World w;
     EXPECT_FALSE(game::RemoteConfigurationSetting::instance);

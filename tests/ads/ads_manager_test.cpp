@@ -129,6 +129,23 @@ TEST(AdsObject, OfflineAtTheReadyEventRewardsOnceOnline) {
     EXPECT_EQ(w.time_scale(), 1.0f);
 }
 
+// A request while offline is dropped without a word: the callback held
+// before it is the one the coming reward pays.
+TEST(AdsObject, AnOfflineRequestLeavesTheHeldCallbackInPlace) {
+    engine::World w;
+    Ads_Manager& ads = adsrig::ready_ads(w);
+    std::string granted;
+    ads.ShowRewardedVideo([&] { granted += "coins "; });
+    w.run_seconds(1.0);  // the ad plays
+    w.device().reachability = engine::Reachability::none;
+    const std::size_t lines = w.logbook().lines().size(), journal = sdk::Journal::of(w).lines().size();
+    ads.ShowRewardedVideo([&] { granted += "energy "; });
+    EXPECT_EQ(w.logbook().lines().size(), lines);
+    EXPECT_EQ(sdk::Journal::of(w).lines().size(), journal);
+    w.run_seconds(adsrig::kWatch);
+    EXPECT_EQ(granted, "coins ");
+}
+
 // Each failure in a row waits twice as long, up to 64 s, in game time; a
 // successful load starts again at 2 s.
 TEST(AdsObject, FailedLoadsRetryWithABackOff) {

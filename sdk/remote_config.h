@@ -41,6 +41,12 @@ public:
     void RemoveFetchCompleted(std::int64_t registration);
     std::size_t fetch_handlers() const { return handlers_.size(); }
     void FetchConfigs();
+    // The same, with the caller's user and app attributes (the stand-in reads
+    // none of them).
+    template <class UserAttributes, class AppAttributes>
+    void FetchConfigs(const UserAttributes&, const AppAttributes&) {
+        FetchConfigs();
+    }
     bool GetBool(const std::string& key, bool fallback) const;
     std::string GetString(const std::string& key, const std::string& fallback) const;
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,6 +50,12 @@ TEST(RemoteConfig, StartsFetchesAndGivesTheConfiguredValues) {
     EXPECT_TRUE(rc.GetBool("InGameAd", false));
     EXPECT_FALSE(rc.GetBool("AdmobBanner", true));
     EXPECT_EQ(rc.GetString("missing", "fallback"), "fallback");
+    EXPECT_EQ(rc.GetString("someKey", "defaultValue"), "someValue");
+    // Every read is a journal line, with what it gave.
+    const auto& lines = sdk::Journal::of(w).lines();
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+                ElementsAre("remote: get bool AdmobBanner: false", "remote: get text missing: \"fallback\"",
+                            "remote: get text someKey: \"someValue\""));
 }
 
 TEST(RemoteConfig, DefaultOriginHeldResultsAndAFailedStart) {

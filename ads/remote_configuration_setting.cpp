@@ -20,7 +20,7 @@ void RemoteConfigurationSetting::start() {
         me->fetch_handler_ = config.AddFetchCompleted([self](const sdk::ConfigResponse& response) {
             if (RemoteConfigurationSetting* r = self.get()) r->OnRemoteConfigFetched(response);
         });
-        config.FetchConfigs();  // with an empty UserAttributes and AppAttributes
+        config.FetchConfigs(UserAttributes{}, AppAttributes{});
     });
 }
 

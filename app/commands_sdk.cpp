@@ -4,6 +4,7 @@
 
 #include "app/runner.h"
 #include "app/runner_text.h"
+#include "sdk/ad_settings.h"
 #include "sdk/journal.h"
 #include "sdk/max_sdk.h"
 #include "sdk/remote_config.h"
@@ -38,10 +39,17 @@ std::string Runner::check_max_show(const std::vector<Arg>& a) {
     return "unknown error code " + a[1].text + " (" + sdk::error_code_names() + ")";
 }
 
-// `remote-set KEY true|false|"TEXT"`
+// `remote-set KEY true|false|"TEXT"`: a switch true or false, "someKey" a text.
 std::string Runner::check_remote_set(const std::vector<Arg>& a) {
-    auto kind = engine::kind_of(a[1].value);
-    if (kind == engine::ValueKind::boolean || kind == engine::ValueKind::text) return {};
+    const engine::Value& v = a[1].value;
+    if (const bool* b = std::get_if<bool>(&v)) {
+        std::string problem = sdk::remote_value_problem(a[0].text, *b);
+        return problem.empty() ? problem : a[0].text + " " + problem + ", got " + a[1].text;
+    }
+    if (const std::string* s = std::get_if<std::string>(&v)) {
+        std::string problem = sdk::remote_value_problem(a[0].text, *s);
+        return problem.empty() ? problem : a[0].text + " " + problem + ", got " + quote(*s);
+    }
     return "a remote value is true, false or a quoted text, got " + a[1].text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -68,16 +69,28 @@ void read_values(const json& j, Values& v) {
                             {"app_open", &v.admob.app_open}})
         read_text(a, key, std::string("admob.") + key, *out);
     for (auto& [key, value] : section(j, "remote").items()) {
+        std::variant<bool, std::string> read;
         if (value.is_boolean())
-            v.remote[key] = value.get<bool>();
+            read = value.get<bool>();
         else if (value.is_string())
-            v.remote[key] = value.get<std::string>();
+            read = value.get<std::string>();
         else
             throw BadKey("\"remote." + key + "\" must be true, false or a text");
+        if (std::string problem = remote_value_problem(key, read); !problem.empty())
+            throw BadKey("\"remote." + key + "\" " + problem);
+        v.remote[key] = std::move(read);
     }
 }
 
 }  // namespace
+
+std::string remote_value_problem(const std::string& key, const std::variant<bool, std::string>& value) {
+    static const std::set<std::string> switches{"InGameAd",     "GameAdInit",   "GameAppOpen",  "AdmobBanner",
+                                                "AdmobAppOpen", "FirstAdAdmob", "SecondAdAdmob"};
+    if (switches.contains(key) && !std::holds_alternative<bool>(value)) return "must be true or false";
+    if (key == "someKey" && !std::holds_alternative<std::string>(value)) return "must be a text";
+    return {};
+}
 
 AdSettings::AdSettings(engine::World& world) {
     Values bundled;
@@ -89,6 +102,8 @@ AdSettings::AdSettings(engine::World& world) {
     std::error_code ec;
     if (!dir.empty() && std::filesystem::exists(file, ec)) {
         try {
+            // (A folder by that name opens, and then reads as nothing.)
+            if (!std::filesystem::is_regular_file(file, ec)) throw BadKey("cannot be read");
             std::ifstream in(file);
             std::stringstream text;
             text << in.rdbuf();

@@ -44,6 +44,11 @@ private:
     std::string sdk_key_;
 };
 
+// What a remote value of `key` must be: the game's seven switches are true
+// or false and "someKey" is a text; any other key may be either.  Empty when
+// `value` fits, else "must be true or false" or "must be a text".
+std::string remote_value_problem(const std::string& key, const std::variant<bool, std::string>& value);
+
 // The bundled file's text (made at build time from sdk/bundled_ads.json).
 const char* bundled_ad_settings();
 

@@ -237,6 +237,12 @@ void FullScreenAdOf<F>::load(engine::World& world, std::string unit, const AdReq
 template class FullScreenAdOf<Format::interstitial>;
 template class FullScreenAdOf<Format::app_open>;
 
+bool FullScreenAd::can_show() const {
+    const bool can = !shown_ && !destroyed();
+    journal("can show " + unit() + (can ? ": yes" : ": no"));
+    return can;
+}
+
 void FullScreenAd::show() {
     if (destroyed()) return;
     journal_call("show");

@@ -32,6 +32,7 @@
 //   admob: FORMAT load|show|destroy UNIT
 //   admob: FORMAT loaded|load empty UNIT
 //   admob: FORMAT load failed UNIT "MESSAGE"
+//   admob: FORMAT can show UNIT: yes|no
 //   admob: FORMAT opened|impression|click|closed UNIT
 //   admob: FORMAT failed to show UNIT "MESSAGE"
 //   admob: FORMAT paid UNIT AMOUNT CURRENCY
@@ -233,7 +234,7 @@ public:
     std::function<void(const AdValue&)> on_paid;
 
     // False once shown or destroyed.
-    bool can_show() const { return !shown_ && !destroyed(); }
+    bool can_show() const;
     void show();
     void destroy();
 

@@ -25,7 +25,7 @@ RemoteConfig::RemoteConfig(engine::World& world) : world_(world), configured_(Ad
 
 RemoteConfig& RemoteConfig::of(engine::World& world) { return world.service<RemoteConfig>(); }
 
-void RemoteConfig::journal(const std::string& line) { Journal::of(world_).write("remote: " + line); }
+void RemoteConfig::journal(const std::string& line) const { Journal::of(world_).write("remote: " + line); }
 
 void RemoteConfig::InitializeServices(std::function<void(bool, const std::string&)> done) {
     journal("initialize services");
@@ -79,13 +79,17 @@ void RemoteConfig::complete() {
 bool RemoteConfig::GetBool(const std::string& key, bool fallback) const {
     auto it = applied_.find(key);
     const bool* b = it == applied_.end() ? nullptr : std::get_if<bool>(&it->second);
-    return b ? *b : fallback;
+    const bool value = b ? *b : fallback;
+    journal("get bool " + key + ": " + (value ? "true" : "false"));
+    return value;
 }
 
 std::string RemoteConfig::GetString(const std::string& key, const std::string& fallback) const {
     auto it = applied_.find(key);
     const std::string* s = it == applied_.end() ? nullptr : std::get_if<std::string>(&it->second);
-    return s ? *s : fallback;
+    std::string value = s ? *s : fallback;
+    journal("get text " + key + ": \"" + value + "\"");
+    return value;
 }
 
 void RemoteConfig::set_value(const std::string& key, std::variant<bool, std::string> value) {

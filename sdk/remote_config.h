@@ -5,7 +5,8 @@
 // origin, with the configured values (the ad settings' "remote" section,
 // changed by scripts).  A result from the default origin applies no values:
 // every getter then gives its default.  Results arrive on the main loop, to
-// the handlers registered then.  Journal lines begin "remote: ".
+// the handlers registered then.  Journal lines begin "remote: "; a read is
+// "remote: get bool KEY: true" or "remote: get text KEY: "TEXT"".
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,12 @@ public:
     void RemoveFetchCompleted(std::int64_t registration);
     std::size_t fetch_handlers() const { return handlers_.size(); }
     void FetchConfigs();
+    // The same, with the caller's user and app attributes (the stand-in reads
+    // none of them).
+    template <class UserAttributes, class AppAttributes>
+    void FetchConfigs(const UserAttributes&, const AppAttributes&) {
+        FetchConfigs();
+    }
     bool GetBool(const std::string& key, bool fallback) const;
     std::string GetString(const std::string& key, const std::string& fallback) const;
 
@@ -53,7 +60,7 @@ public:
     void hold_fetch(bool hold);
 
 private:
-    void journal(const std::string& line);
+    void journal(const std::string& line) const;
     void complete();
 
     engine::World& world_;

@@ -331,8 +331,10 @@ TEST(AdmobAppOpen, AnAdLoadedFourHoursAgoIsNotAvailableAndTheShowAsksForALoad) {
     ads.ShowAdmobAppOpenAd();
     EXPECT_THAT(admob_lines(w, mark), ElementsAre("ZK >> Admob: AppOpen Ad:ShowCall", "ZK >> Admob: AppOpen Ad: No Ad Loaded",
                                                   "ZK >> Admob: AppOpen Ad : LoadRequest"));
+    // The ad could still be shown (the show's test, then the load's): it has expired.
     EXPECT_THAT(admob_journal(w, jmark),
-                ElementsAre("admob: app-open destroy " + unit, "admob: app-open load " + unit));
+                ElementsAre("admob: app-open can show " + unit + ": yes", "admob: app-open can show " + unit + ": yes",
+                            "admob: app-open destroy " + unit, "admob: app-open load " + unit));
     w.run_seconds(0.6);
     EXPECT_TRUE(ads.IsAppOpenAdAvailable());
 }

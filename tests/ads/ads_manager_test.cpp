@@ -2,9 +2,11 @@
 // registrations whatever the reachability, the retry back-off, the banner on
 // loading, the switches read through a missing remote component, and the
 // fetch handler's removal.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,11 +117,33 @@ TEST(AdsObject, OfflineAtTheReadyEventRewardsOnceOnline) {
     EXPECT_TRUE(w.logbook().contains("Reward AppLovin Not Loaded"));
     w.run_seconds(1.0);
     EXPECT_TRUE(w.logbook().contains("Rewarded ad loaded"));
-    Ads_Manager::instance->ShowRewardedVideo([&] { ++granted; });
+    float scale_at_grant = -1.0f;
+    Ads_Manager::instance->ShowRewardedVideo([&] {
+        ++granted;
+        scale_at_grant = w.time_scale();
+    });
     w.set_time_scale(0.0f);
     w.run_seconds(adsrig::kWatch);
     EXPECT_EQ(granted, 1);
+    EXPECT_EQ(scale_at_grant, 1.0f);  // the game runs again before the grant
     EXPECT_EQ(w.time_scale(), 1.0f);
+}
+
+// A request while offline is dropped without a word: the callback held
+// before it is the one the coming reward pays.
+TEST(AdsObject, AnOfflineRequestLeavesTheHeldCallbackInPlace) {
+    engine::World w;
+    Ads_Manager& ads = adsrig::ready_ads(w);
+    std::string granted;
+    ads.ShowRewardedVideo([&] { granted += "coins "; });
+    w.run_seconds(1.0);  // the ad plays
+    w.device().reachability = engine::Reachability::none;
+    const std::size_t lines = w.logbook().lines().size(), journal = sdk::Journal::of(w).lines().size();
+    ads.ShowRewardedVideo([&] { granted += "energy "; });
+    EXPECT_EQ(w.logbook().lines().size(), lines);
+    EXPECT_EQ(sdk::Journal::of(w).lines().size(), journal);
+    w.run_seconds(adsrig::kWatch);
+    EXPECT_EQ(granted, "coins ");
 }
 
 // Each failure in a row waits twice as long, up to 64 s, in game time; a
@@ -183,6 +207,51 @@ TEST(AdsObject, TheBannerShowsOnLoadingOnlyWithIsShowBanner) {
     }
 }
 
+// Every mediation revenue event, whatever its format, is one analytics event
+// and then one attribution record carrying the revenue unchanged; the second
+// network's paid events reach neither.
+TEST(AdsObject, EveryMediationRevenueEventIsReportedTwiceInOrder) {
+    engine::World w;
+    Ads_Manager& ads = adsrig::ready_ads(w);
+    w.run_seconds(1.0);  // every format has loaded; the first app-open ad shows itself
+    ads.ShowSmallBanner();
+    ads.ShowMediumBanner();
+    ads.ShowInterstitial();
+    ads.ShowRewardedVideo([] {});
+    ads.ShowAdmobInterstitial();
+    w.run_seconds(adsrig::kWatch);
+
+    const auto& lines = sdk::Journal::of(w).lines();
+    std::vector<std::string> formats;
+    std::size_t analytics = 0, attribution = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.starts_with("analytics: ")) ++analytics;
+        if (l.starts_with("attribution: ")) ++attribution;
+        if (l.starts_with("admob: ") && l.find(" paid ") != std::string::npos) {
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_FALSE(lines[i + 1].starts_with("analytics: ")) << l;
+        }
+        if (!l.starts_with("max: event ") || l.find(" revenue 0.0012") == std::string::npos) continue;
+        SCOPED_TRACE(l);
+        ASSERT_LT(i + 2, lines.size());
+        const std::string unit = l.substr(l.find(' ', 11) + 1, 16);
+        const std::string format = lines[i + 1].substr(lines[i + 1].find("\"ad_format\":\"") + 13);
+        formats.push_back(format.substr(0, format.find('"')));
+        EXPECT_EQ(lines[i + 1], "analytics: {\"event\":\"ad_impression\",\"parameters\":[{\"ad_platform\":\"AppLovin\"},"
+                                "{\"ad_source\":\"AppLovin\"},{\"ad_unit_name\":\"" + unit + "\"},{\"ad_format\":\"" +
+                                    formats.back() + "\"},{\"value\":0.0012},{\"currency\":\"USD\"}]}");
+        EXPECT_EQ(lines[i + 2], "attribution: {\"monetization_network\":\"AppLovin\",\"mediation_network\":3,"
+                                "\"revenue\":0.0012,\"currency\":\"USD\",\"additional\":[{\"ad_unit\":\"" + unit +
+                                    "\"},{\"ad_type\":\"" + formats.back() + "\"}]}");
+    }
+    std::sort(formats.begin(), formats.end());
+    EXPECT_EQ(formats, (std::vector<std::string>{"APPOPEN", "BANNER", "INTER", "MREC", "REWARDED"}));
+    EXPECT_EQ(analytics, 5u);
+    EXPECT_EQ(attribution, 5u);
+    EXPECT_TRUE(w.logbook().contains("Interstitial ad received a paid event. (currency: USD, value: 1000"));
+}
+
 // Mended: without its remote component the switches read as off.
 TEST(AdsObject, WithoutRemoteSwitchesTheGatedLoadsAskForNothing) {
     engine::World w;
@@ -207,6 +276,19 @@ TEST(RemoteSwitches, TheFetchHandlerIsRemovedWithItsComponent) {
     EXPECT_EQ(sdk::RemoteConfig::of(w).fetch_handlers(), 0u);
     EXPECT_FALSE(w.logbook().contains("Using remote configuration values."));
     EXPECT_FALSE(game::RemoteConfigurationSetting::instance);
+}
+
+// Mended: with "GameAdInit" on and no ads object beside it, the fetch result
+// sets the switches, starts nothing and still logs "someKey".
+TEST(RemoteSwitches, WithoutAnAdsObjectBesideItTheResultStartsNothing) {
+    engine::World w;
+    auto& remote = w.create("Switches").add<game::RemoteConfigurationSetting>();
+    w.run_seconds(adsrig::kStartUp);
+    EXPECT_TRUE(remote.GameAdInit);
+    EXPECT_TRUE(remote.InGameAd);
+    EXPECT_TRUE(w.logbook().contains("Using remote configuration values."));
+    EXPECT_TRUE(w.logbook().contains("Fetched value for 'someKey': someValue"));
+    EXPECT_FALSE(w.logbook().contains("Initialized Banner"));
 }
 
 TEST(RemoteSwitches, InstanceIsEmptyUntilTheComponentStarts) {

@@ -107,6 +107,10 @@ TEST_F(MobileAdsTest, AShownAdOpensPaysAndClosesAfterFiveSecondsAndShowsOnce) {
     ad->show();
     EXPECT_FALSE(ad->can_show());
     EXPECT_TRUE(seen.empty());
+    // The queries are calls too.
+    EXPECT_THAT(std::vector<std::string>(journal().end() - 3, journal().end()),
+                ElementsAre("admob: interstitial can show inter-unit: yes", "admob: interstitial show inter-unit",
+                            "admob: interstitial can show inter-unit: no"));
     run(0.1);
     EXPECT_THAT(seen, ElementsAre("opened", "impression", "paid 1000USD"));
     run(4.8);
@@ -139,8 +143,8 @@ TEST_F(MobileAdsTest, ShowOutcomesClickFailAndPay) {
         run(5.1);
         EXPECT_EQ(seen, want);
     }
-    EXPECT_TRUE(ads[1]->can_show());  // a failure to show is not a show
     EXPECT_EQ(journal().back(), "admob: interstitial closed inter-unit");
+    EXPECT_TRUE(ads[1]->can_show());  // a failure to show is not a show
 }
 
 TEST_F(MobileAdsTest, AnAdDestroyedAndLetGoInsideItsClosedHandlerIsSafe) {
@@ -164,11 +168,13 @@ TEST_F(MobileAdsTest, ADestroyedAdRaisesNothingMore) {
     ad->show();
     run(0.1);
     ad->destroy();
+    EXPECT_EQ(journal().back(), "admob: interstitial destroy inter-unit");
     EXPECT_FALSE(ad->can_show());
     seen.clear();
+    const std::size_t lines = journal().size();
     run(5.0);
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(journal().back(), "admob: interstitial destroy inter-unit");
+    EXPECT_EQ(journal().size(), lines);  // nothing raised, nothing journaled
 }
 
 TEST_F(MobileAdsTest, ABannerLoadsRecordsAnImpressionWhenVisibleAndIsTapped) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,6 +50,12 @@ TEST(RemoteConfig, StartsFetchesAndGivesTheConfiguredValues) {
     EXPECT_TRUE(rc.GetBool("InGameAd", false));
     EXPECT_FALSE(rc.GetBool("AdmobBanner", true));
     EXPECT_EQ(rc.GetString("missing", "fallback"), "fallback");
+    EXPECT_EQ(rc.GetString("someKey", "defaultValue"), "someValue");
+    // Every read is a journal line, with what it gave.
+    const auto& lines = sdk::Journal::of(w).lines();
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+                ElementsAre("remote: get bool AdmobBanner: false", "remote: get text missing: \"fallback\"",
+                            "remote: get text someKey: \"someValue\""));
 }
 
 TEST(RemoteConfig, DefaultOriginHeldResultsAndAFailedStart) {
@@ -98,6 +105,9 @@ TEST(AdSettings, AFileOverridesAndABadOneIsReportedByKey) {
         {R"({"mediation": {"rewarded": "00112233445566AA"}})", "\"mediation.rewarded\" must be 16 lower-case"},
         {R"({"sdk_key": ")" + key + R"(!"})", "\"sdk_key\" must be 86 letters and digits"},
         {R"({"remote": {"InGameAd": 1}})", "\"remote.InGameAd\" must be true, false or a text"},
+        // A switch given as a text would read as off without a word.
+        {R"({"remote": {"GameAdInit": "true"}})", "\"remote.GameAdInit\" must be true or false"},
+        {R"({"remote": {"someKey": true}})", "\"remote.someKey\" must be a text"},
         {R"({"sdk_key": ")" + key, "is not valid JSON"},
     };
     for (const Case& c : cases) {
@@ -123,6 +133,22 @@ TEST(AdSettings, AFileOverridesAndABadOneIsReportedByKey) {
             EXPECT_NE(s.sdk_key(), key);
         }
     }
+}
+
+// A folder where the file should be cannot be read: said so, not taken for
+// a file of bad text.
+TEST(AdSettings, AFileThatCannotBeReadIsReportedAsSuch) {
+    auto dir = fresh_dir("settings_folder");
+    std::filesystem::create_directories(dir / "ads.json");
+    engine::World w;
+    sdk::DataFolder::of(w).path = dir;
+    const auto& s = sdk::AdSettings::of(w);
+    ASSERT_EQ(w.logbook().lines().size(), 1u);
+    const auto& line = w.logbook().lines().front();
+    EXPECT_TRUE(line.error);
+    EXPECT_EQ(line.text, "ad settings " + (dir / "ads.json").string() + ": cannot be read; using the bundled values");
+    EXPECT_EQ(s.sdk_key().size(), 86u);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "ads.json"));  // left as it was
 }
 
 TEST(Records, AnalyticsAndAttributionAppendOneLineEachInOrder) {

@@ -1,5 +1,6 @@
-// The script commands that drive the second ad network's stand-in: checked
-// when the script is read, and queued on the network for what comes next.
+// The script commands that drive the ad stand-ins: checked when the script is
+// read, and (the second ad network's) queued on the network for what comes
+// next.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,16 +31,16 @@ void PrintTo(const BadLine& c, std::ostream* os) {
     for (unsigned char ch : c.line) *os << (std::isalnum(ch) || ch == ' ' ? char(ch) : '_');
 }
 
-class AdmobCommandRejects : public testing::TestWithParam<BadLine> {};
+class CommandRejects : public testing::TestWithParam<BadLine> {};
 
-TEST_P(AdmobCommandRejects, WhenTheScriptIsRead) {
+TEST_P(CommandRejects, WhenTheScriptIsRead) {
     app::Script s = app::parse_script(GetParam().line + "\n", "t.hvs", app::Runner::grammar());
     ASSERT_EQ(s.errors.size(), 1u);
     EXPECT_EQ(app::format_error(s, s.errors[0]), "t.hvs:1: " + GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, AdmobCommandRejects,
+    Admob, CommandRejects,
     testing::Values(BadLine{"admob-load interstitial error", "admob-load: error needs a MESSAGE"},
                     BadLine{"admob-load banner filled \"x\"", "admob-load: filled takes no MESSAGE"},
                     BadLine{"admob-show failed", "admob-show: failed takes one MESSAGE"},
@@ -49,6 +50,29 @@ INSTANTIATE_TEST_SUITE_P(
                             "admob-show: the AMOUNT must be a whole number of at most 18 digits, got 12.5"},
                     BadLine{"admob-show paid 1200 usd",
                             "admob-show: the CURRENCY must be three capital letters, got usd"}));
+
+// The mediation SDK's and the remote configuration's commands.
+INSTANTIATE_TEST_SUITE_P(
+    Mediation, CommandRejects,
+    testing::Values(BadLine{"max-show closed NoFill", "max-show: only display-failed takes an error code"},
+                    BadLine{"remote-set InGameAd 1", "remote-set: a remote value is true, false or a quoted text, got 1"},
+                    // A switch set to a text would read as off without a word.
+                    BadLine{"remote-set GameAdInit \"true\"",
+                            "remote-set: GameAdInit must be true or false, got \"true\""},
+                    BadLine{"remote-set someKey false", "remote-set: someKey must be a text, got false"}));
+
+TEST(MediationCommandReads, ErrorCodesAndChoicesAreChecked) {
+    for (const char* line : {"max-load rewarded Bogus", "max-load video fill", "max-show display-failed Bogus",
+                             "max-ready later", "remote-origin nowhere", "remote-fetch maybe"}) {
+        app::Script s = app::parse_script(std::string(line) + "\n", "t.hvs", app::Runner::grammar());
+        EXPECT_EQ(s.errors.size(), 1u) << line;
+    }
+    for (const char* line : {"max-load rewarded NoFill 2", "max-show display-failed NoFill",
+                             "remote-set AdmobBanner true", "remote-set someKey \"x\"", "remote-set Other true"}) {
+        app::Script s = app::parse_script(std::string(line) + "\n", "t.hvs", app::Runner::grammar());
+        EXPECT_TRUE(s.errors.empty()) << line;
+    }
+}
 
 TEST(AdmobCommandReads, ChoicesAreChecked) {
     for (const char* line : {"admob-load video filled", "admob-adapter X maybe", "admob-show skipped"}) {

@@ -22,6 +22,11 @@ void Component::end_life() {
     life_.reset();
 }
 
+Component::Timers& Component::timers() {
+    if (!timers_) timers_ = std::make_unique<Timers>();
+    return *timers_;
+}
+
 World& Component::world() const { return object_->world(); }
 const std::string& Component::name() const { return object_->name(); }
 
@@ -50,7 +55,7 @@ void Component::cancel_invoke() { world().scheduler().cancel_all(*this); }
 bool Component::is_invoking(const std::string& method) const {
     return world().scheduler().pending(*this, method);
 }
-bool Component::is_invoking() const { return !invokes_.empty(); }
+bool Component::is_invoking() const { return timers_ && !timers_->invokes.empty(); }
 
 SequenceId Component::start_sequence(Sequence seq) { return world().scheduler().start(*this, std::move(seq)); }
 void Component::stop_sequence(SequenceId id) { world().scheduler().stop(id); }

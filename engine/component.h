@@ -107,14 +107,21 @@ private:
     bool start_queued_ = false;  // in the world's list of start calls to make
     bool doomed_ = false;        // destroy() was called; goes at the end of the frame
     // This component's pending delayed calls (their places in the world's
-    // queue), so that cancelling or asking by name looks at these alone.
+    // queue), so that cancelling or asking by name looks at these alone, and
+    // its running timed sequences.  Made the first time it schedules
+    // something: most components never do, and a scene's walks over its
+    // components read less memory without them.
     struct PendingCall {
         const MethodInfo* method;
         std::uint32_t slot;
         std::uint64_t seq;
     };
-    std::vector<PendingCall> invokes_;
-    std::vector<SequenceId> sequences_;
+    struct Timers {
+        std::vector<PendingCall> invokes;
+        std::vector<SequenceId> sequences;
+    };
+    Timers& timers();
+    std::unique_ptr<Timers> timers_;
 };
 
 template <class D, FixedString Name, class Base = Component>

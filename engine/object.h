@@ -57,10 +57,8 @@ public:
     GameObject* find_child(std::string_view path) const;
     std::string path() const;  // "Root/Child/Leaf"
 
-    // Transform.  Rotations are unit quaternions; Euler angles are degrees.
-    glm::vec3 local_position{0.0f};
-    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 local_scale{1.0f};
+    // Transform (local_position, local_rotation, local_scale below).
+    // Rotations are unit quaternions; Euler angles are degrees.
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossy_scale() const;
@@ -113,11 +111,15 @@ private:
     std::shared_ptr<Life> shared_life(std::uint8_t slot) const;  // a component's token in the block
     void end_life();  // handles read empty from now on
 
+    // What the world's passes over a scene read comes first, so that it
+    // shares as few cache lines as it can.
     World* world_;
     Arena* arena_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    ComponentList components_;
+    mutable std::shared_ptr<Life> life_;
+    std::uint64_t serial_ = 0;   // creation order
     bool active_self_ = true;
     bool active_in_scene_ = false;
     bool template_ = false;
@@ -125,15 +127,18 @@ private:
     bool kept_ = false;          // survives scene loads
     bool in_build_ = false;      // made inside build() or a copy; created when it ends
     bool doomed_ = false;        // destroy() was called; goes at the end of the frame
-    std::uint64_t serial_ = 0;   // creation order
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
-    ComponentList components_;
-    mutable std::shared_ptr<Life> life_;
-    std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
     bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
     bool trim_ = false;            // a component was destroyed alone: drop it at the sweep
     bool components_unended_ = false;  // destroyed; its components end at the sweep
+    std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+
+public:
+    glm::vec3 local_position{0.0f};
+    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale{1.0f};
 };
 
 template <class T>

@@ -309,7 +309,10 @@ private:
     void end_object(GameObject& obj);  // marked destroyed, handles read empty, calls and sequences gone
     void end_component(Component& c);
     void end_object_only(GameObject& obj);  // its components wait in unended_
+    void mark_ended(GameObject& obj);
     void end_unended();
+    void unload_quietly();
+    void clear_component_lists();
     void sweep_destroyed();
     Arena& arena() { return *arenas_.back(); }
     void release_spent_arenas();
@@ -383,9 +386,12 @@ private:
     bool dead_ = false;  // something was destroyed: sweep the lists
     std::vector<GameObject*> subtree_;  // destroy_now's buffer, kept for its capacity
     std::size_t live_components_ = 0;   // registered, not destroyed and not waiting in unended_
+    std::size_t teardown_objects_ = 0;  // objects not destroyed whose components hear their end
+    std::size_t kept_objects_ = 0;      // roots kept across loads, not destroyed
     std::vector<GameObject*> unended_;  // destroyed objects whose components end at the sweep
     int building_ = 0;
     std::vector<GameObject*> built_;
+    std::vector<GameObject*> build_roots_;  // build()'s buffer, kept for its capacity
     mutable std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> draining_;

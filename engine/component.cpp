@@ -8,6 +8,14 @@ namespace engine {
 
 Component::~Component() = default;
 
+void ComponentDelete::operator()(Component* c) const noexcept {
+    Arena& arena = c->object_->arena();
+    const std::size_t bytes = c->type().size;
+    void* block = dynamic_cast<void*>(c);  // the block holds the most derived object
+    c->~Component();
+    arena.deallocate(block, bytes);
+}
+
 std::shared_ptr<Life> Component::life() const {
     if (life_ || destroyed_ || !object_ || object_->destroyed()) return life_;
     life_ = life_slot_ < GameObject::kSharedLives ? object_->shared_life(life_slot_) : std::make_shared<Life>();

@@ -26,6 +26,12 @@ GameObject::GameObject(World& world, Arena& arena, std::string name)
 
 GameObject::~GameObject() = default;
 
+void ObjectDelete::operator()(GameObject* o) const noexcept {
+    Arena& arena = o->arena();
+    o->~GameObject();
+    arena.deallocate(o, sizeof(GameObject));
+}
+
 // The tokens are made only when a handle is first taken, outside the arena,
 // so that a handle can outlive the object, its scene and the world.
 std::shared_ptr<Life> GameObject::life() const {

@@ -19,10 +19,17 @@
 namespace engine {
 
 class World;
+class GameObject;
+
+// Ends an object and gives its memory back to its arena.
+struct ObjectDelete {
+    void operator()(GameObject* o) const noexcept;
+};
+using ObjectPtr = std::unique_ptr<GameObject, ObjectDelete>;
 
 class GameObject {
 public:
-    using ComponentPtr = ArenaPtr<Component>;
+    using ComponentPtr = engine::ComponentPtr;
     using ComponentList = std::vector<ComponentPtr, ArenaAllocator<ComponentPtr>>;
 
     GameObject(World& world, Arena& arena, std::string name);
@@ -74,7 +81,7 @@ public:
     // Components.
     template <class T, class... Args>
     T& add(Args&&... args) {
-        ComponentPtr c(arena_->make<T>(std::forward<Args>(args)...));
+        ComponentPtr c = Component::make_for<T>(*this, std::forward<Args>(args)...);
         T& ref = static_cast<T&>(*c);
         attach(std::move(c));
         return ref;
@@ -106,6 +113,8 @@ public:
 private:
     friend class World;
     friend class Component;
+    friend struct ComponentDelete;
+    friend struct ObjectDelete;
     void attach(ComponentPtr c);
     Arena& arena() const { return *arena_; }
     std::shared_ptr<Life> shared_life(std::uint8_t slot) const;  // a component's token in the block
@@ -144,6 +153,13 @@ public:
 template <class T>
 T* Component::get() const {
     return object_->get<T>();
+}
+
+template <class T, class... Args>
+ComponentPtr Component::make_for(GameObject& owner, Args&&... args) {
+    T* c = owner.arena().make<T>(std::forward<Args>(args)...);
+    c->object_ = &owner;  // so that its deleter finds the arena
+    return ComponentPtr(c);
 }
 
 }  // namespace engine

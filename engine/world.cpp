@@ -95,7 +95,7 @@ void World::guarded_call(const char* what, F&& fn) {
 
 GameObject& World::make_object(std::string name, GameObject* parent, bool is_template) {
     Arena& a = arena();
-    ArenaPtr<GameObject> made(a.make<GameObject>(*this, a, std::move(name)));
+    ObjectPtr made(a.make<GameObject>(*this, a, std::move(name)));
     objects_.push_back(std::move(made));
     GameObject& o = *objects_.back();
     o.serial_ = ++serial_;
@@ -262,7 +262,7 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
         if (c->destroyed_) continue;
         CloneContext* outer = CloneContext::current();
         CloneContext::current() = &ctx;
-        GameObject::ComponentPtr copy = c->clone(dst.arena());
+        ComponentPtr copy = c->clone(dst);
         CloneContext::current() = outer;
         Component& ref = *copy;
         dst.attach(std::move(copy));

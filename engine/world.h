@@ -374,7 +374,7 @@ private:
     // something (kept objects).  Declared before the objects they hold.
     ChunkPool chunk_pool_;
     std::vector<std::unique_ptr<Arena>> arenas_;
-    std::vector<ArenaPtr<GameObject>> objects_;  // creation order
+    std::vector<ObjectPtr> objects_;  // creation order
     std::vector<Component*> updaters_;
     std::vector<Component*> late_updaters_;
     std::vector<Component*> pending_start_;

@@ -102,6 +102,10 @@ public:
     Component* get_by_type_name(std::string_view type_name) const;
     const ComponentList& components() const { return components_; }
 
+    // The arena it and its components live in: that of the scene that was
+    // the active one when it was made.
+    Arena& arena() const { return *arena_; }
+
     // The weak-handle token, made the first time a handle is taken (empty
     // once destroyed).
     std::shared_ptr<Life> life() const;
@@ -113,10 +117,7 @@ public:
 private:
     friend class World;
     friend class Component;
-    friend struct ComponentDelete;
-    friend struct ObjectDelete;
     void attach(ComponentPtr c);
-    Arena& arena() const { return *arena_; }
     std::shared_ptr<Life> shared_life(std::uint8_t slot) const;  // a component's token in the block
     void end_life();  // handles read empty from now on
 

@@ -201,6 +201,8 @@ public:
     std::vector<GameObject*> objects() const;
     std::vector<GameObject*> roots() const;
     std::size_t object_count() const { return objects_.size(); }
+    // The scene's arena and the retired ones that kept objects still hold.
+    std::size_t arena_count() const { return arenas_.size(); }
 
     // ---- frames and time ----
     void frame();

@@ -97,7 +97,6 @@ private:
     friend class World;
     friend class GameObject;
     friend class Scheduler;
-
     friend struct ComponentDelete;
     template <class D, FixedString Name, class Base>
     friend class Behaviour;

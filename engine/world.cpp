@@ -389,13 +389,14 @@ void World::destroy_now(GameObject& obj) {
         // Whatever those calls made under the subtree goes with it.
         if (serial_ != made_before) subtree();
     }
-    if (calls) {
-        for (GameObject* o : order) end_object(*o);
-    } else {
-        // Nothing in the subtree hears its end: the objects end now, their
-        // components at the sweep, in the pass that frees them (or before
-        // any later call that could look at them).
-        for (GameObject* o : order) end_object_only(*o);
+    // Objects whose components hear nothing of their end end now, their
+    // components at the sweep, in the pass that frees them (or before any
+    // later call that could look at them).
+    for (GameObject* o : order) {
+        if (o->teardown_calls_)
+            end_object(*o);
+        else
+            end_object_only(*o);
     }
     if (obj.parent_) {
         auto& sib = obj.parent_->children_;

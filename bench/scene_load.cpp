@@ -1,6 +1,8 @@
 // Loading a registered scene of 1,000 to 100,000 objects with three
-// components each, in two shapes: every object under one root, and every
-// object a root of its own (a flat scene).  A load first destroys the scene
+// components each, in three shapes: every object under one root, every
+// object a root of its own (a flat scene), and one root whose own component
+// hears its end (so that the unload takes the path with on_disable and
+// on_destroy calls for the whole scene).  A load first destroys the scene
 // before it; the build and the teardown are also measured apart.  The
 // per_object counter is the cost of one object; it should stay about the
 // same from the smallest scene to the largest.
@@ -28,12 +30,20 @@ public:
     void update() override { object().local_position += velocity * world().delta_time(); }
 };
 
-enum Shape : std::int64_t { one_root = 0, flat = 1 };
+// Hears the end of its object.
+class Farewell : public engine::Behaviour<Farewell, "Farewell"> {
+public:
+    std::int32_t heard = 0;
+    void on_destroy() override { ++heard; }
+};
+
+enum Shape : std::int64_t { one_root = 0, flat = 1, heard = 2 };
 
 engine::WorldOptions scenes(int objects, Shape shape) {
     engine::WorldOptions o;
     o.scenes.add(0, "Big", [objects, shape](engine::World& w) {
-        engine::GameObject* root = shape == one_root ? &w.create("Root") : nullptr;
+        engine::GameObject* root = shape == flat ? nullptr : &w.create("Root");
+        if (shape == heard) root->add<Farewell>();
         for (int i = 0; i < objects; ++i) {
             auto& obj = w.create("Item" + std::to_string(i), root);
             obj.add<Health>();
@@ -66,8 +76,8 @@ std::unique_ptr<engine::World> warm_world(const benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"objects", "flat"});
-    for (std::int64_t shape : {one_root, flat})
+    b->ArgNames({"objects", "shape"});
+    for (std::int64_t shape : {one_root, flat, heard})
         for (std::int64_t n : {1000, 3000, 10000, 30000, 100000}) b->Args({n, shape});
     b->Unit(benchmark::kMillisecond);
 }
@@ -80,7 +90,7 @@ void BM_SceneLoad(benchmark::State& state) {
         w.load_scene_now("Big");
         benchmark::ClobberMemory();
     }
-    const std::size_t expected = static_cast<std::size_t>(state.range(0)) + (state.range(1) == one_root ? 1 : 0);
+    const std::size_t expected = static_cast<std::size_t>(state.range(0)) + (state.range(1) == flat ? 0 : 1);
     if (w.object_count() != expected) state.SkipWithError("wrong object count");
     per_object(state);
 }

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -70,12 +69,10 @@ public:
     void* allocate(std::size_t bytes);
     void deallocate(void* p, std::size_t bytes) noexcept;
 
-    // Makes a T in the arena; its deleter (ArenaDelete) finds the arena again.
+    // Makes a T in the arena; it is ended with p->~T() and given back with
+    // deallocate(p, sizeof(T)) (objects and components know their arena).
     template <class T, class... Args>
     T* make(Args&&... args);
-    // Ends an object made with make(), however derived.
-    template <class T>
-    static void destroy(T* p) noexcept;
 
     // Blocks handed out and not given back.
     std::size_t live() const { return live_; }
@@ -85,11 +82,6 @@ public:
     void retire() { retired_ = true; }
 
 private:
-    // In front of every object made with make().
-    struct alignas(kAlign) Header {
-        Arena* arena;
-        std::size_t bytes;  // the whole block, header included
-    };
     static constexpr std::size_t round(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
     void* fresh(std::size_t bytes);
     void* reuse(std::size_t bytes);
@@ -113,39 +105,14 @@ private:
 template <class T, class... Args>
 T* Arena::make(Args&&... args) {
     static_assert(alignof(T) <= kAlign, "over-aligned types do not fit the arena");
-    constexpr std::size_t bytes = sizeof(Header) + round(sizeof(T));
-    auto* header = static_cast<Header*>(allocate(bytes));
+    void* p = allocate(sizeof(T));
     try {
-        T* p = ::new (static_cast<void*>(header + 1)) T(std::forward<Args>(args)...);
-        header->arena = this;
-        header->bytes = bytes;
-        return p;
+        return ::new (p) T(std::forward<Args>(args)...);
     } catch (...) {
-        deallocate(header, bytes);
+        deallocate(p, sizeof(T));
         throw;
     }
 }
-
-template <class T>
-void Arena::destroy(T* p) noexcept {
-    void* start;
-    if constexpr (std::is_polymorphic_v<T>)
-        start = dynamic_cast<void*>(p);  // the block holds the most derived object
-    else
-        start = p;
-    p->~T();
-    Header* header = static_cast<Header*>(start) - 1;
-    header->arena->deallocate(header, header->bytes);
-}
-
-struct ArenaDelete {
-    template <class T>
-    void operator()(T* p) const noexcept {
-        Arena::destroy(p);
-    }
-};
-template <class T>
-using ArenaPtr = std::unique_ptr<T, ArenaDelete>;
 
 // For containers whose buffers belong to an arena.
 template <class T>

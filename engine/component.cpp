@@ -8,6 +8,14 @@ namespace engine {
 
 Component::~Component() = default;
 
+void ComponentDelete::operator()(Component* c) const noexcept {
+    Arena& arena = c->object_->arena();
+    const std::size_t bytes = c->type().size;
+    void* block = dynamic_cast<void*>(c);  // the block holds the most derived object
+    c->~Component();
+    arena.deallocate(block, bytes);
+}
+
 std::shared_ptr<Life> Component::life() const {
     if (life_ || destroyed_ || !object_ || object_->destroyed()) return life_;
     life_ = life_slot_ < GameObject::kSharedLives ? object_->shared_life(life_slot_) : std::make_shared<Life>();
@@ -20,6 +28,11 @@ void Component::end_life() {
     if (!life_) return;
     life_->clear();
     life_.reset();
+}
+
+Component::Timers& Component::timers() {
+    if (!timers_) timers_ = std::make_unique<Timers>();
+    return *timers_;
 }
 
 World& Component::world() const { return object_->world(); }
@@ -50,7 +63,7 @@ void Component::cancel_invoke() { world().scheduler().cancel_all(*this); }
 bool Component::is_invoking(const std::string& method) const {
     return world().scheduler().pending(*this, method);
 }
-bool Component::is_invoking() const { return !invokes_.empty(); }
+bool Component::is_invoking() const { return timers_ && !timers_->invokes.empty(); }
 
 SequenceId Component::start_sequence(Sequence seq) { return world().scheduler().start(*this, std::move(seq)); }
 void Component::stop_sequence(SequenceId id) { world().scheduler().stop(id); }

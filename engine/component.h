@@ -23,6 +23,12 @@ class Collider;
 struct Collision;
 struct TimerKey;
 
+// Ends a component and gives its memory back to its object's arena.
+struct ComponentDelete {
+    void operator()(Component* c) const noexcept;
+};
+using ComponentPtr = std::unique_ptr<Component, ComponentDelete>;
+
 class Component {
 public:
     Component() = default;
@@ -32,8 +38,8 @@ public:
     virtual ~Component();
 
     virtual const TypeInfo& type() const = 0;
-    // A copy made in `arena` (the arena of the object it will belong to).
-    virtual ArenaPtr<Component> clone(Arena& arena) const = 0;
+    // A copy for `owner`, made in its arena (attach it to `owner` next).
+    virtual ComponentPtr clone(GameObject& owner) const = 0;
 
     // Life-cycle hooks, called by the world.
     virtual void awake() {}          // once, when its object is first active in the scene
@@ -91,8 +97,14 @@ private:
     friend class World;
     friend class GameObject;
     friend class Scheduler;
+    friend struct ComponentDelete;
+    template <class D, FixedString Name, class Base>
+    friend class Behaviour;
 
     void end_life();  // handles read empty from now on
+    // Made in `owner`'s arena, to be attached to it.
+    template <class T, class... Args>
+    static ComponentPtr make_for(GameObject& owner, Args&&... args);
 
     GameObject* object_ = nullptr;
     mutable std::shared_ptr<Life> life_;
@@ -107,14 +119,21 @@ private:
     bool start_queued_ = false;  // in the world's list of start calls to make
     bool doomed_ = false;        // destroy() was called; goes at the end of the frame
     // This component's pending delayed calls (their places in the world's
-    // queue), so that cancelling or asking by name looks at these alone.
+    // queue), so that cancelling or asking by name looks at these alone, and
+    // its running timed sequences.  Made the first time it schedules
+    // something: most components never do, and a scene's walks over its
+    // components read less memory without them.
     struct PendingCall {
         const MethodInfo* method;
         std::uint32_t slot;
         std::uint64_t seq;
     };
-    std::vector<PendingCall> invokes_;
-    std::vector<SequenceId> sequences_;
+    struct Timers {
+        std::vector<PendingCall> invokes;
+        std::vector<SequenceId> sequences;
+    };
+    Timers& timers();
+    std::unique_ptr<Timers> timers_;
 };
 
 template <class D, FixedString Name, class Base = Component>
@@ -124,6 +143,7 @@ public:
         static const TypeInfo info = [] {
             TypeInfo i;
             i.name = std::string(Name.view());
+            i.size = sizeof(D);
             i.has_update = !std::is_same_v<decltype(&D::update), void (Component::*)()>;
             i.has_late_update = !std::is_same_v<decltype(&D::late_update), void (Component::*)()>;
             i.has_on_disable = !std::is_same_v<decltype(&D::on_disable), void (Component::*)()>;
@@ -135,8 +155,8 @@ public:
         return info;
     }
     const TypeInfo& type() const override { return static_type(); }
-    ArenaPtr<Component> clone(Arena& arena) const override {
-        return ArenaPtr<Component>(arena.make<D>(static_cast<const D&>(*this)));
+    ComponentPtr clone(GameObject& owner) const override {
+        return Component::make_for<D>(owner, static_cast<const D&>(*this));
     }
 };
 

@@ -20,11 +20,17 @@ struct LifeBlock {
 }  // namespace
 
 GameObject::GameObject(World& world, Arena& arena, std::string name)
-    : world_(&world), arena_(&arena), name_(std::move(name)), components_(ArenaAllocator<ComponentPtr>(arena)) {
+    : world_(&world), arena_(&arena), components_(ArenaAllocator<ComponentPtr>(arena)), name_(std::move(name)) {
     components_.reserve(4);  // most objects carry a few
 }
 
 GameObject::~GameObject() = default;
+
+void ObjectDelete::operator()(GameObject* o) const noexcept {
+    Arena& arena = o->arena();
+    o->~GameObject();
+    arena.deallocate(o, sizeof(GameObject));
+}
 
 // The tokens are made only when a handle is first taken, outside the arena,
 // so that a handle can outlive the object, its scene and the world.
@@ -159,7 +165,10 @@ void GameObject::attach(ComponentPtr c) {
     c->object_ = this;
     c->life_slot_ = static_cast<std::uint8_t>(lives_used_ < kSharedLives ? lives_used_++ : kSharedLives);
     Component& ref = *c;
-    if (ref.type().has_on_disable || ref.type().has_on_destroy) teardown_calls_ = true;
+    if (!teardown_calls_ && (ref.type().has_on_disable || ref.type().has_on_destroy)) {
+        teardown_calls_ = true;
+        ++world_->teardown_objects_;
+    }
     components_.push_back(std::move(c));
     world_->register_component(ref);
 }

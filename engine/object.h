@@ -19,10 +19,17 @@
 namespace engine {
 
 class World;
+class GameObject;
+
+// Ends an object and gives its memory back to its arena.
+struct ObjectDelete {
+    void operator()(GameObject* o) const noexcept;
+};
+using ObjectPtr = std::unique_ptr<GameObject, ObjectDelete>;
 
 class GameObject {
 public:
-    using ComponentPtr = ArenaPtr<Component>;
+    using ComponentPtr = engine::ComponentPtr;
     using ComponentList = std::vector<ComponentPtr, ArenaAllocator<ComponentPtr>>;
 
     GameObject(World& world, Arena& arena, std::string name);
@@ -57,10 +64,8 @@ public:
     GameObject* find_child(std::string_view path) const;
     std::string path() const;  // "Root/Child/Leaf"
 
-    // Transform.  Rotations are unit quaternions; Euler angles are degrees.
-    glm::vec3 local_position{0.0f};
-    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 local_scale{1.0f};
+    // Transform (local_position, local_rotation, local_scale below).
+    // Rotations are unit quaternions; Euler angles are degrees.
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossy_scale() const;
@@ -76,7 +81,7 @@ public:
     // Components.
     template <class T, class... Args>
     T& add(Args&&... args) {
-        ComponentPtr c(arena_->make<T>(std::forward<Args>(args)...));
+        ComponentPtr c = Component::make_for<T>(*this, std::forward<Args>(args)...);
         T& ref = static_cast<T&>(*c);
         attach(std::move(c));
         return ref;
@@ -97,6 +102,10 @@ public:
     Component* get_by_type_name(std::string_view type_name) const;
     const ComponentList& components() const { return components_; }
 
+    // The arena it and its components live in: that of the scene that was
+    // the active one when it was made.
+    Arena& arena() const { return *arena_; }
+
     // The weak-handle token, made the first time a handle is taken (empty
     // once destroyed).
     std::shared_ptr<Life> life() const;
@@ -109,15 +118,18 @@ private:
     friend class World;
     friend class Component;
     void attach(ComponentPtr c);
-    Arena& arena() const { return *arena_; }
     std::shared_ptr<Life> shared_life(std::uint8_t slot) const;  // a component's token in the block
     void end_life();  // handles read empty from now on
 
+    // What the world's passes over a scene read comes first, so that it
+    // shares as few cache lines as it can.
     World* world_;
     Arena* arena_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    ComponentList components_;
+    mutable std::shared_ptr<Life> life_;
+    std::uint64_t serial_ = 0;   // creation order
     bool active_self_ = true;
     bool active_in_scene_ = false;
     bool template_ = false;
@@ -125,20 +137,30 @@ private:
     bool kept_ = false;          // survives scene loads
     bool in_build_ = false;      // made inside build() or a copy; created when it ends
     bool doomed_ = false;        // destroy() was called; goes at the end of the frame
-    std::uint64_t serial_ = 0;   // creation order
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
-    ComponentList components_;
-    mutable std::shared_ptr<Life> life_;
-    std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
     bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
     bool trim_ = false;            // a component was destroyed alone: drop it at the sweep
     bool components_unended_ = false;  // destroyed; its components end at the sweep
+    std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+
+public:
+    glm::vec3 local_position{0.0f};
+    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale{1.0f};
 };
 
 template <class T>
 T* Component::get() const {
     return object_->get<T>();
+}
+
+template <class T, class... Args>
+ComponentPtr Component::make_for(GameObject& owner, Args&&... args) {
+    T* c = owner.arena().make<T>(std::forward<Args>(args)...);
+    c->object_ = &owner;  // so that its deleter finds the arena
+    return ComponentPtr(c);
 }
 
 }  // namespace engine

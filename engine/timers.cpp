@@ -110,14 +110,14 @@ bool Scheduler::schedule(Component& c, const std::string& method, double delay, 
     e.method = m;
     e.interval = interval;
     std::uint32_t slot = push(world_.time() + delay, std::move(e));
-    c.invokes_.push_back({m, slot, slots_[slot].key.seq});
+    c.timers().invokes.push_back({m, slot, slots_[slot].key.seq});
     return true;
 }
 
 void Scheduler::cancel(Component& c, const std::string& method) {
     const MethodInfo* m = c.type().method(method);
-    if (!m) return;
-    auto& mine = c.invokes_;
+    if (!m || !c.timers_) return;
+    auto& mine = c.timers_->invokes;
     for (std::size_t i = 0; i < mine.size();) {
         if (mine[i].method == m) {
             remove(mine[i].slot);
@@ -130,14 +130,16 @@ void Scheduler::cancel(Component& c, const std::string& method) {
 }
 
 void Scheduler::cancel_all(Component& c) {
-    for (auto& p : c.invokes_) remove(p.slot);
-    c.invokes_.clear();
+    if (!c.timers_) return;
+    for (auto& p : c.timers_->invokes) remove(p.slot);
+    c.timers_->invokes.clear();
 }
 
 bool Scheduler::pending(const Component& c, const std::string& method) const {
     const MethodInfo* m = c.type().method(method);
-    if (!m) return false;
-    return std::any_of(c.invokes_.begin(), c.invokes_.end(), [&](const auto& p) { return p.method == m; });
+    if (!m || !c.timers_) return false;
+    const auto& mine = c.timers_->invokes;
+    return std::any_of(mine.begin(), mine.end(), [&](const auto& p) { return p.method == m; });
 }
 
 // ---- timed sequences ----
@@ -150,7 +152,7 @@ SequenceId Scheduler::start(Component& owner, Sequence seq) {
     }
     SequenceId id = next_id_++;
     sequences_[id] = Running{h, &owner, std::nullopt, false, false};
-    owner.sequences_.push_back(id);
+    owner.timers().sequences.push_back(id);
     resume(id);
     return sequences_.count(id) ? id : 0;
 }
@@ -197,7 +199,7 @@ void Scheduler::end_sequence(SequenceId id) {
     if (it == sequences_.end()) return;
     if (it->second.slot) remove(*it->second.slot);
     if (Component* owner = it->second.owner) {
-        auto& mine = owner->sequences_;
+        auto& mine = owner->timers().sequences;
         mine.erase(std::remove(mine.begin(), mine.end(), id), mine.end());
     }
     Sequence::Handle h = it->second.handle;
@@ -218,7 +220,8 @@ void Scheduler::stop(SequenceId id) {
 }
 
 void Scheduler::stop_all(Component& owner) {
-    std::vector<SequenceId> ids = owner.sequences_;
+    if (!owner.timers_) return;
+    std::vector<SequenceId> ids = owner.timers_->sequences;
     for (SequenceId id : ids) stop(id);
 }
 
@@ -232,8 +235,9 @@ void Scheduler::destroy_later(GameObject& obj, double delay) {
 }
 
 void Scheduler::forget(Component& c) {
+    if (!c.timers_) return;
     cancel_all(c);
-    std::vector<SequenceId> ids = c.sequences_;
+    std::vector<SequenceId> ids = c.timers_->sequences;
     for (SequenceId id : ids) {
         auto it = sequences_.find(id);
         if (it == sequences_.end()) continue;
@@ -245,7 +249,7 @@ void Scheduler::forget(Component& c) {
             end_sequence(id);
         }
     }
-    c.sequences_.clear();
+    c.timers_->sequences.clear();
 }
 
 // ---- running what is due ----
@@ -275,7 +279,7 @@ void Scheduler::run_due(double now) {
         switch (e.kind) {
             case Kind::call: {
                 Component& c = *e.owner;
-                auto& mine = c.invokes_;
+                auto& mine = c.timers().invokes;
                 auto k = std::find_if(mine.begin(), mine.end(), [&](const auto& p) { return p.slot == top.slot; });
                 if (e.interval >= 0.0) {
                     // Rescheduled before the call, so that the call can cancel its own repeat.

@@ -31,6 +31,7 @@ struct FieldInfo {
 
 struct TypeInfo {
     std::string name;
+    std::size_t size = 0;  // of the class, for the arena it lives in
     bool has_update = false;
     bool has_late_update = false;
     bool has_on_disable = false;  // overrides on_disable or on_destroy: destruction

@@ -95,7 +95,7 @@ void World::guarded_call(const char* what, F&& fn) {
 
 GameObject& World::make_object(std::string name, GameObject* parent, bool is_template) {
     Arena& a = arena();
-    ArenaPtr<GameObject> made(a.make<GameObject>(*this, a, std::move(name)));
+    ObjectPtr made(a.make<GameObject>(*this, a, std::move(name)));
     objects_.push_back(std::move(made));
     GameObject& o = *objects_.back();
     o.serial_ = ++serial_;
@@ -130,6 +130,8 @@ void World::build(const std::function<void()>& fn) {
         log_error("building the scene threw an unknown exception");
     }
     if (--building_ > 0) return;  // the outermost build creates everything
+    // The lists are taken out while the awake calls run (which may build
+    // again) and given back afterwards for their capacity.
     std::vector<GameObject*> made;
     made.swap(built_);  // the outermost build began with it empty
     if (made.empty()) return;
@@ -138,7 +140,7 @@ void World::build(const std::function<void()>& fn) {
     // part of it when it is no older than the first object made.
     const std::uint64_t first_made = made.front()->serial_;
     std::vector<GameObject*> roots;
-    roots.reserve(made.size());
+    roots.swap(build_roots_);
     for (GameObject* o : made) {
         if (!o->parent_ || o->parent_->serial_ < first_made) roots.push_back(o);
         o->in_build_ = false;
@@ -147,6 +149,10 @@ void World::build(const std::function<void()>& fn) {
         if (o->destroyed_ || o->template_) continue;
         set_active_recursive(*o, o->parent_ ? o->parent_->active_in_scene_ : true);
     }
+    made.clear();
+    roots.clear();
+    if (built_.empty()) built_.swap(made);
+    if (build_roots_.empty()) build_roots_.swap(roots);
 }
 
 void World::register_component(Component& c) {
@@ -256,7 +262,7 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
         if (c->destroyed_) continue;
         CloneContext* outer = CloneContext::current();
         CloneContext::current() = &ctx;
-        GameObject::ComponentPtr copy = c->clone(dst.arena());
+        ComponentPtr copy = c->clone(dst);
         CloneContext::current() = outer;
         Component& ref = *copy;
         dst.attach(std::move(copy));
@@ -338,7 +344,9 @@ void World::destroy(Component& c) {
 void World::keep_across_loads(GameObject& obj) {
     GameObject* root = &obj;
     while (root->parent_) root = root->parent_;
+    if (root->kept_ || root->destroyed_) return;
     root->kept_ = true;
+    ++kept_objects_;
 }
 
 void World::destroy_now(GameObject& obj) {
@@ -381,13 +389,14 @@ void World::destroy_now(GameObject& obj) {
         // Whatever those calls made under the subtree goes with it.
         if (serial_ != made_before) subtree();
     }
-    if (calls) {
-        for (GameObject* o : order) end_object(*o);
-    } else {
-        // Nothing in the subtree hears its end: the objects end now, their
-        // components at the sweep, in the pass that frees them (or before
-        // any later call that could look at them).
-        for (GameObject* o : order) end_object_only(*o);
+    // Objects whose components hear nothing of their end end now, their
+    // components at the sweep, in the pass that frees them (or before any
+    // later call that could look at them).
+    for (GameObject* o : order) {
+        if (o->teardown_calls_)
+            end_object(*o);
+        else
+            end_object_only(*o);
     }
     if (obj.parent_) {
         auto& sib = obj.parent_->children_;
@@ -406,8 +415,14 @@ void World::end_object(GameObject& o) {
         end_component(*c);
         --live_components_;
     }
+    mark_ended(o);
+}
+
+void World::mark_ended(GameObject& o) {
     o.active_in_scene_ = false;
     o.destroyed_ = true;
+    if (o.teardown_calls_) --teardown_objects_;
+    if (o.kept_) --kept_objects_;
     o.end_life();
 }
 
@@ -428,9 +443,7 @@ void World::end_object_only(GameObject& o) {
         o.components_unended_ = true;
         unended_.push_back(&o);
     }
-    o.active_in_scene_ = false;
-    o.destroyed_ = true;
-    o.end_life();
+    mark_ended(o);
 }
 
 void World::end_unended() {
@@ -440,6 +453,35 @@ void World::end_unended() {
         o->components_unended_ = false;
     }
     unended_.clear();
+}
+
+// The unload of a scene in which nothing hears its end (no live object has
+// a component that overrides on_disable or on_destroy): what destroying
+// every root that is not kept would do, in fewer passes.  With nothing kept,
+// the objects end and are freed in one pass, in creation order; otherwise
+// those not kept end in one pass and the sweep that follows frees them.
+void World::unload_quietly() {
+    changed();
+    if (kept_objects_ == 0) {
+        clear_component_lists();
+        for (auto& o : objects_) {
+            for (auto& c : o->components_)
+                if (!c->destroyed_) end_component(*c);
+            if (!o->destroyed_) mark_ended(*o);
+            o.reset();
+        }
+        objects_.clear();
+        unended_.clear();
+        live_components_ = 0;
+        return;
+    }
+    for (auto& o : objects_) {
+        if (o->destroyed_) continue;
+        const GameObject* root = o.get();
+        while (root->parent_) root = root->parent_;
+        if (!root->kept_) end_object_only(*o);
+    }
+    dead_ = true;
 }
 
 void World::destroy_component_now(Component& c) {
@@ -478,16 +520,20 @@ void World::run_destruction() {
     if (loading_ == 0) release_spent_arenas();  // a load releases them once its scene is built
 }
 
+void World::clear_component_lists() {
+    updaters_.clear();
+    late_updaters_.clear();
+    pending_start_.clear();
+    cameras_.clear();
+}
+
 void World::sweep_destroyed() {
     // The lists first: they are read while what they point at still exists.
     // When no component is left (a scene unloaded whole), they are dropped
     // without a look.
     auto dead = [](Component* c) { return c->destroyed_; };
     if (live_components_ == 0) {
-        updaters_.clear();
-        late_updaters_.clear();
-        pending_start_.clear();
-        cameras_.clear();
+        clear_component_lists();
     } else {
         end_unended();
         std::erase_if(updaters_, dead);
@@ -700,8 +746,11 @@ void World::perform_scene_load(const SceneEntry& entry) {
     // last thing kept from it goes.
     arenas_.back()->retire();
     arenas_.push_back(std::make_unique<Arena>(chunk_pool_));
-    for (auto& o : objects_)
-        if (!o->parent_ && !o->kept_ && !o->destroyed_) destroy(*o);
+    if (teardown_objects_ == 0 && !destroy_pending_)
+        unload_quietly();
+    else
+        for (auto& o : objects_)
+            if (!o->parent_ && !o->kept_ && !o->destroyed_) destroy(*o);
     run_destruction();
     scene_name_ = scene.name;
     scene_index_ = scene.index;

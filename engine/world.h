@@ -201,6 +201,8 @@ public:
     std::vector<GameObject*> objects() const;
     std::vector<GameObject*> roots() const;
     std::size_t object_count() const { return objects_.size(); }
+    // The scene's arena and the retired ones that kept objects still hold.
+    std::size_t arena_count() const { return arenas_.size(); }
 
     // ---- frames and time ----
     void frame();
@@ -309,7 +311,10 @@ private:
     void end_object(GameObject& obj);  // marked destroyed, handles read empty, calls and sequences gone
     void end_component(Component& c);
     void end_object_only(GameObject& obj);  // its components wait in unended_
+    void mark_ended(GameObject& obj);
     void end_unended();
+    void unload_quietly();
+    void clear_component_lists();
     void sweep_destroyed();
     Arena& arena() { return *arenas_.back(); }
     void release_spent_arenas();
@@ -371,7 +376,7 @@ private:
     // something (kept objects).  Declared before the objects they hold.
     ChunkPool chunk_pool_;
     std::vector<std::unique_ptr<Arena>> arenas_;
-    std::vector<ArenaPtr<GameObject>> objects_;  // creation order
+    std::vector<ObjectPtr> objects_;  // creation order
     std::vector<Component*> updaters_;
     std::vector<Component*> late_updaters_;
     std::vector<Component*> pending_start_;
@@ -383,9 +388,12 @@ private:
     bool dead_ = false;  // something was destroyed: sweep the lists
     std::vector<GameObject*> subtree_;  // destroy_now's buffer, kept for its capacity
     std::size_t live_components_ = 0;   // registered, not destroyed and not waiting in unended_
+    std::size_t teardown_objects_ = 0;  // objects not destroyed whose components hear their end
+    std::size_t kept_objects_ = 0;      // roots kept across loads, not destroyed
     std::vector<GameObject*> unended_;  // destroyed objects whose components end at the sweep
     int building_ = 0;
     std::vector<GameObject*> built_;
+    std::vector<GameObject*> build_roots_;  // build()'s buffer, kept for its capacity
     mutable std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> draining_;

@@ -157,13 +157,18 @@ TEST(FireControl, EachShotLeavesAShotPendingForTheLookRay) {
     EXPECT_EQ(g.mordel->get<engine::Health>()->changes().size(), 1u);
 }
 
-TEST(FireControl, ShowingTheGunAgainFinishesACutShortReloadAndFillsAnEmptyMagazine) {
-    Gun g;
+// An empty magazine and one shot tried: the reload has begun.
+void start_reload(Gun& g) {
     rig::set_field(*g.fire, "armoCount", 0);
     g.down();
     g.frames();
     ASSERT_TRUE(g.fire->reloading());
     g.up();
+}
+
+TEST(FireControl, ShowingTheGunAgainFinishesACutShortReloadAndFillsAnEmptyMagazine) {
+    Gun g;
+    ASSERT_NO_FATAL_FAILURE(start_reload(g));
     g.pd->gunmanager();  // the gun hides mid-reload...
     g.seconds(1.0);
     EXPECT_TRUE(g.fire->reloading());
@@ -179,11 +184,7 @@ TEST(FireControl, ShowingTheGunAgainFinishesACutShortReloadAndFillsAnEmptyMagazi
 
 TEST(FireControl, SwitchingOnlyTheFireControlOffMidReloadLeavesNoLateRefill) {
     Gun g;
-    rig::set_field(*g.fire, "armoCount", 0);
-    g.down();
-    g.frames();
-    ASSERT_TRUE(g.fire->reloading());
-    g.up();
+    ASSERT_NO_FATAL_FAILURE(start_reload(g));
     g.fire->set_enabled(false);
     g.fire->set_enabled(true);  // the cut-short reload is finished here
     EXPECT_EQ(g.fire->shots_left(), 30);

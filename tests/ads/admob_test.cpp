@@ -399,6 +399,23 @@ TEST(AdmobAppOpen, AnAdOnScreenThatIsLetGoKeepsItsEventsAndGoesOnceClosed) {
     }
 }
 
+// The first ad fails to show while the second load's completion replaces
+// it: it never was on screen, so it goes as soon as its failure is heard.
+TEST(AdmobAppOpen, AReplacedAdThatFailsToShowGoesWithItsFailure) {
+    engine::World w;
+    network(w).add_next_adapter("MobileAds", {AdapterState::ready, "Ready"});
+    network(w).add_next_adapter("Extra.MobileAds", {AdapterState::ready, "Ready"});
+    network(w).queue_show({ShowOutcome::Kind::failed, "Busy", {}});
+    Ads_Manager& ads = admob_ads(w, {false, true});
+    const std::string unit = ads.ADMOB_ID.ADMOB_AppOpen_AD_ID;
+    std::vector<std::string> journal = admob_journal(w);
+    auto failed = std::find(journal.begin(), journal.end(), "admob: app-open failed to show " + unit + " \"Busy\"");
+    ASSERT_NE(failed, journal.end());
+    EXPECT_THAT(std::vector<std::string>(failed + 1, journal.end()), ElementsAre("admob: app-open destroy " + unit));
+    EXPECT_THAT(admob_lines(w), Contains("ZK >> Admob: App open ad failed to show with error: Busy"));
+    EXPECT_TRUE(ads.IsAppOpenAdAvailable());
+}
+
 TEST(AdmobAppOpen, FailedLoadsAreLoggedAndNotRetried) {
     engine::World w;
     network(w).queue_load(Format::app_open, {LoadOutcome::Kind::error, "No fill."});

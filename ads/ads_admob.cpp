@@ -5,7 +5,8 @@
 // Every load and show needs the network initialised (its own adapter has
 // reported ready) and the memory gate open.  The ads object owns the one
 // banner view, interstitial and app-open ad it holds; the held ad of a format
-// is destroyed before a new one is made or loaded.
+// is destroyed before a new one is made or loaded (an app-open ad on screen
+// only once it has closed).
 #include <cstdint>
 #include <string>
 

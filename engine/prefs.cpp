@@ -258,6 +258,11 @@ void PrefStore::load() {
         return;
     }
 
+    // The reader takes a NUL for the end of the text: what follows it would go unread.
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
+        corrupt("a NUL byte at byte " + std::to_string(nul + 1));
+        return;
+    }
     if (!doc.is_object()) {
         corrupt(std::string("the top level is ") + json_kind(doc) + ", not an object");
         return;

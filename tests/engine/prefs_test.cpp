@@ -597,6 +597,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"no_format", R"({"ints": {"Coins": 5}, "floats": {}})", "no format number"},
         CorruptCase{"number_beyond_a_double", R"({"format": 1, "ints": {}, "floats": {"Coins": 1e400}})",
                     "number overflow parsing '1e400'"},
+        CorruptCase{"bytes_after_a_nul", std::string(R"({"format": 1, "ints": {"Coins": 5}})") + '\0' + "{{{ not json",
+                    "a NUL byte at byte 36"},
         CorruptCase{"format_nested_deep", "{\"format\": " + std::string(58000, '[') + std::string(58000, ']') + "}",
                     "nested more than 32 levels deep"},
         CorruptCase{"member_nested_deep", "{\"format\": 1, \"ints\": " + std::string(58000, '[') + "}",

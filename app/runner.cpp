@@ -335,7 +335,7 @@ bool Runner::open_world() {
     const engine::SceneEntry* start = start_scene_.empty() ? scenes_.by_index(0) : scenes_.by_name(start_scene_);
     if (!start) {
         std::string known;
-        for (auto& s : scenes_.all()) known += (known.empty() ? "" : ", ") + s.name;
+        for (const std::string& name : scene_names()) known += (known.empty() ? "" : ", ") + name;
         std::string what = start_scene_.empty() ? std::string("no launch scene (build index 0)")
                                                 : "no scene named \"" + start_scene_ + "\"";
         if (!start_scene_.empty() && options_.scene.empty())

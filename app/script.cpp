@@ -306,6 +306,7 @@ std::string read_header(std::string_view line, Script& script, int number) {
     } else if (auto ads = value_of("ads:")) {
         if (*ads != "none") return "# ads: takes only none, got \"" + std::string(*ads) + "\"";
         script.no_ads = true;
+        script.ads_line = number;
     }
     return {};
 }
@@ -425,7 +426,7 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
         script.commands.push_back(std::move(cmd));
     }
     if (script.no_ads && script.scene.empty())
-        script.errors.push_back({0, "# ads: none needs a # scene: line above the first command"});
+        script.errors.push_back({script.ads_line, "# ads: none needs a # scene: line above the first command"});
     return script;
 }
 

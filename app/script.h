@@ -110,6 +110,7 @@ struct Script {
     std::string scene;                // from `# scene:`; empty when not given
     int scene_line = 0;
     bool no_ads = false;              // `# ads: none`
+    int ads_line = 0;
 };
 
 // Reads a whole script; every line that cannot run is listed in `errors`.

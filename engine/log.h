@@ -30,6 +30,7 @@ public:
     void set_sink(Sink s) { sink_ = std::move(s); }
     // Tests and long benchmarks may turn the record off; the sink still runs.
     void set_keep(bool keep) { keep_ = keep; }
+    // Among the lines kept.
     bool contains(const std::string& text) const;
     std::size_t count(const std::string& text) const;
     void clear() { forget(lines_.size()); }

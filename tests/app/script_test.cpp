@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         Header{"# scene: Main Menu\n", "", false, "t.hvs:1: # scene: takes one scene name, got \"Main Menu\""},
         Header{"# scene: A\n# scene: B\n", "A", false, "t.hvs:2: a second # scene: line (the first is line 1)"},
         Header{"# scene: A\n# ads: some\n", "A", false, "t.hvs:2: # ads: takes only none, got \"some\""},
-        Header{"# ads: none\nwait 1\n", "", true, "t.hvs: # ads: none needs a # scene: line above the first command"}));
+        Header{"# ads: none\nwait 1\n", "", true, "t.hvs:1: # ads: none needs a # scene: line above the first command"}));
 
 // Near misses of commands: the closest command, or the closest second word.
 INSTANTIATE_TEST_SUITE_P(

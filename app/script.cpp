@@ -425,8 +425,11 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
         }
         script.commands.push_back(std::move(cmd));
     }
-    if (script.no_ads && script.scene.empty())
+    if (script.no_ads && script.scene.empty()) {
         script.errors.push_back({script.ads_line, "# ads: none needs a # scene: line above the first command"});
+        std::stable_sort(script.errors.begin(), script.errors.end(),
+                         [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
+    }
     return script;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// What the show-on-enable ad panels share: the ads object found when the
-// panel is created, and the gate that each enabling passes before it asks for
-// an ad: that ads object live and the device online.  A panel that found no
-// ads object at creation never asks; one whose ads object has gone since (a
-// duplicate that removed itself) asks the surviving one.
+// What the show-on-enable ad panels share: the ads object found among the
+// active objects when the panel is created, and the gate that each enabling
+// passes before it asks for an ad: that ads object live and the device
+// online.  A panel that found no active ads object at creation (none made
+// yet, or the one there is hidden) never asks; one whose ads object has been
+// destroyed since (a duplicate that removed itself) asks the surviving one.
 #include "ads/ads_manager.h"
 #include "engine/engine.h"
 
@@ -13,9 +14,12 @@ template <class D, engine::FixedString Name>
 class AdPanel : public engine::Behaviour<D, Name> {
 public:
     void awake() override {
-        mediation = Ads_Manager::instance ? Ads_Manager::instance : engine::Ref<Ads_Manager>(
-                                                                      this->world().template find_first<Ads_Manager>());
-        found_ = mediation.alive();
+        // `instance` first, when it is shown (the survivor, never a duplicate
+        // that has yet to remove itself); else the first active one.
+        Ads_Manager* a = Ads_Manager::instance.get();
+        if (!a || !a->object().active_in_scene()) a = this->world().template find_first<Ads_Manager>();
+        mediation = engine::Ref<Ads_Manager>(a);
+        found_ = a != nullptr;
     }
 
 protected:

@@ -5,7 +5,8 @@
 // Every load and show needs the network initialised (its own adapter has
 // reported ready) and the memory gate open.  The ads object owns the one
 // banner view, interstitial and app-open ad it holds; the held ad of a format
-// is destroyed before a new one is made or loaded.
+// is destroyed before a new one is made or loaded (an app-open ad on screen
+// only once it has closed).
 #include <cstdint>
 #include <string>
 
@@ -278,20 +279,28 @@ void Ads_Manager::LoadAdmobOpenAd(std::string ID) {
             }
             a.log("ZK >> Admob: AppOpen Ad : loaded. Please background the app and return.");
             // Two loads under way: the later completion replaces the ad the
-            // first one left, which goes with its handlers.
-            if (a.appOpenAd) a.appOpenAd->destroy();
+            // first one left, which goes with its handlers (once it has
+            // closed, if it is on screen).
+            if (a.appOpenAd) a.LetGoOfAppOpenAd();
             a.appOpenAd = ad;
             a.appOpenExpireTime = local_now(a.world()) + a.APPOPEN_TIMEOUT;
+            // The handlers hold the ad weakly: it holds them.
+            std::weak_ptr<ma::AppOpenAd> self = ad;
             ad->on_opened = on_live(a, [](Ads_Manager& m) { m.log("ZK >> Admob: AppOpen Ad : opened : "); });
-            ad->on_closed = on_live(a, [](Ads_Manager& m) {
+            ad->on_closed = on_live(a, [self](Ads_Manager& m) {
+                std::shared_ptr<ma::AppOpenAd> closed = m.TakeOffScreen(self.lock());
                 m.log("ZK >> Admob: AppOpen Ad : closed : ");
                 m.LoadAdmobAppOpenAd();
+                // Replaced while it was on screen: it goes now.
+                if (closed && closed != m.appOpenAd) closed->destroy();
             });
             ad->on_impression =
                 on_live(a, [](Ads_Manager& m) { m.log("ZK >> Admob: App open ad recorded an impression : "); });
             ad->on_click = on_live(a, [](Ads_Manager& m) { m.log("ZK >> Admob: App open ad recorded a click : "); });
-            ad->on_failed_to_show = on_live(a, [](Ads_Manager& m, const ma::AdError& e) {
+            ad->on_failed_to_show = on_live(a, [self](Ads_Manager& m, const ma::AdError& e) {
+                std::shared_ptr<ma::AppOpenAd> failed = m.TakeOffScreen(self.lock());
                 m.log("ZK >> Admob: App open ad failed to show with error: " + e.message);
+                if (failed && failed != m.appOpenAd) failed->destroy();
             });
             ad->on_paid = on_live(a, [](Ads_Manager& m, const ma::AdValue& v) {
                 m.log(paid_line("App open ad received a paid event.", v));
@@ -310,6 +319,7 @@ void Ads_Manager::ShowAdmobAppOpenAd() {
         log("ZK >> Admob: AppOpen Ad:ShowCall");
         if (IsAppOpenAdAvailable()) {
             log("ZK >> Admob: AppOpen Ad:WillDisplay");
+            appOpenOnScreen_.push_back(appOpenAd);
             appOpenAd->show();
         } else {
             log("ZK >> Admob: AppOpen Ad: No Ad Loaded");
@@ -320,11 +330,21 @@ void Ads_Manager::ShowAdmobAppOpenAd() {
 }
 
 void Ads_Manager::DestroyAppOpenAd() {
-    if (appOpenAd) {
-        appOpenAd->destroy();
-        appOpenAd.reset();
-    }
+    if (appOpenAd) LetGoOfAppOpenAd();
     world().listener().paused = false;
+}
+
+void Ads_Manager::LetGoOfAppOpenAd() {
+    if (std::find(appOpenOnScreen_.begin(), appOpenOnScreen_.end(), appOpenAd) == appOpenOnScreen_.end())
+        appOpenAd->destroy();
+    appOpenAd.reset();
+}
+
+std::shared_ptr<ma::AppOpenAd> Ads_Manager::TakeOffScreen(const std::shared_ptr<ma::AppOpenAd>& ad) {
+    auto at = std::find(appOpenOnScreen_.begin(), appOpenOnScreen_.end(), ad);
+    if (!ad || at == appOpenOnScreen_.end()) return nullptr;
+    appOpenOnScreen_.erase(at);
+    return ad;
 }
 
 }  // namespace game

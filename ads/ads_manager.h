@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ads/admob_id.h"
 #include "engine/engine.h"
@@ -238,6 +239,14 @@ private:
     // This object is the one that claimed `instance` at creation (a
     // duplicate destroys itself and starts nothing).
     bool claimed_ = false;
+    // The app-open ads this object has shown that have not yet closed or
+    // failed to show.  One of them that is let go (replaced by a newer load)
+    // is destroyed only once it has closed, so its events still come.
+    std::vector<std::shared_ptr<sdk::mobileads::AppOpenAd>> appOpenOnScreen_;
+    // Lets go of the held app-open ad: destroyed now unless it is on screen.
+    void LetGoOfAppOpenAd();
+    // Takes `ad` off the list of those on screen; returns it if it was there.
+    std::shared_ptr<sdk::mobileads::AppOpenAd> TakeOffScreen(const std::shared_ptr<sdk::mobileads::AppOpenAd>& ad);
 };
 
 // A reward callback that holds its target weakly: once the component is gone

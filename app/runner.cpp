@@ -126,7 +126,7 @@ const std::vector<Runner::Verb>& Runner::verbs() {
         {{"max-show", {Param::choice("watched|hidden-first|closed|clicked|display-failed|two-rewards"),
                        Param(Shape::word, "CODE")}, 1, check_max_show}, &Runner::cmd_max_show},
         {{"max-ready", {Param::choice("hold|release")}}, &Runner::cmd_max_ready},
-        {{"max-revenue", {Param(Shape::seconds, "USD")}}, &Runner::cmd_max_revenue},
+        {{"max-revenue", {Param(Shape::amount, "USD", kMaxRevenue)}}, &Runner::cmd_max_revenue},
         {{"remote-set", {KeyArg, Param(Shape::value, "VALUE")}, 0, check_remote_set}, &Runner::cmd_remote_set},
         {{"remote-origin", {Param::choice("remote|cached|default")}}, &Runner::cmd_remote_origin},
         {{"remote-start-fail", {TextArg}}, &Runner::cmd_remote_fail_start},
@@ -278,8 +278,8 @@ Runner::~Runner() = default;
 
 namespace {
 
-// Why the trace may not be written at `trace`: it would truncate the store, or
-// one of the store's own files, before they are read.
+// Why the trace may not be written at `trace`: it would truncate the store, one
+// of the store's own files, or a file of the stand-ins before they are read.
 std::string trace_clash(const std::filesystem::path& trace, const std::filesystem::path& data_dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -289,6 +289,9 @@ std::string trace_clash(const std::filesystem::path& trace, const std::filesyste
     bool ours = where.parent_path() == dir && where.filename().string().rfind("prefs.json", 0) == 0;
     if (ours || fs::equivalent(trace, store, ec))
         return "the trace file " + trace.string() + " would write over the store's own files in " + data_dir.string();
+    for (const char* name : sdk::kDataFiles)
+        if ((where.parent_path() == dir && where.filename() == name) || fs::equivalent(trace, data_dir / name, ec))
+            return "the trace file " + trace.string() + " would write over " + name + " in " + data_dir.string();
     return {};
 }
 

@@ -179,6 +179,12 @@ std::string read_arg(const Token& t, const Param& p, Arg& a) {
             a.number = *d;
             return {};
         }
+        case Shape::amount: {
+            auto d = t.quoted ? std::nullopt : read_number(t.text);
+            if (!d || *d < 0 || *d > p.max) return label + " must be an amount from 0 to " + most + ", got " + got;
+            a.number = *d;
+            return {};
+        }
         case Shape::count: {
             auto d = t.quoted || looks_real(t.text) ? std::nullopt : read_number(t.text);
             if (!d || *d < 0 || *d > p.max) return label + " must be a whole number from 0 to " + most + ", got " + got;
@@ -320,29 +326,6 @@ std::string quote(std::string_view s) {
         q += c;
     }
     return q + "\"";
-}
-
-std::string printable(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    auto escape = [&](unsigned code) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "<U+%04X>", code);
-        out += buf;
-    };
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0u;
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            escape(c);
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F
-            escape(next);
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 std::string format_error(const Script& script, const ScriptError& e) {

@@ -23,11 +23,13 @@ inline constexpr double kMaxFrames = 3'600'000;   // frames (a wait at the highe
 inline constexpr double kMaxClockMove = 1e9;      // clock +S (about 31 years)
 inline constexpr double kMaxCoordinate = 1e6;     // move, look
 inline constexpr double kMinDirection = 1e-6;     // the shortest direction look takes
+inline constexpr double kMaxRevenue = 1e6;        // max-revenue USD: far above any one ad's revenue
 
 // What an argument must look like.
 enum class Shape {
     number,     // a decimal number: 2, -0.5, 1e3
     seconds,    // a number >= 0
+    amount,     // a sum of money >= 0 (its limit given by the Param)
     count,      // a whole number >= 0
     forward,    // seconds to move a clock forward: +S or S, S >= 0
     object,     // an object's name or a Parent/Child path (a word or quoted)
@@ -119,10 +121,7 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
 // "file:line: what" ("file: what" for the whole script), control characters escaped.
 std::string format_error(const Script& script, const ScriptError& e);
 
-// `s` with its control characters (C0, DEL, C1) written as <U+001B>, for messages
-// that echo what a script holds.
-std::string printable(std::string_view s);
-
+using engine::printable;
 using engine::valid_utf8;
 
 // Writes `s` as a script would quote it: "a \"b\" \\ c".

@@ -1,4 +1,5 @@
 #include "engine/prefs.h"
+#include "engine/files.h"
 #include "engine/value.h"
 
 #include <bit>
@@ -20,8 +21,6 @@ namespace engine {
 namespace {
 
 constexpr int kFormat = 1;
-
-std::string os_message(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 const char* type_phrase(PrefStore::Type t) {
     switch (t) {
@@ -119,99 +118,8 @@ std::string parse_fault(const nlohmann::json::parse_error& e) {
     return what;
 }
 
-// Closes a descriptor on every way out.
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    // Closes now and reports the result (close can carry a late write error).
-    int close_now() {
-        int r = ::close(fd);
-        fd = -1;
-        return r;
-    }
-};
-
-enum class ReadResult { ok, missing, not_a_file, too_large, failed };
-
 // Our file holds a few dozen keys; anything far larger is not ours to read whole.
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
-
-// What a file that is not a regular file is, for messages.
-const char* file_kind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-// Reads a regular file whole. Anything else at the path is reported as
-// not_a_file with its kind in `kind`, and never opened for reading in a way
-// that could wait (a FIFO with no writer blocks an ordinary open).
-ReadResult read_whole(const std::filesystem::path& path, std::string& out, int& err, const char*& kind) {
-    auto missing = [](int e) { return e == ENOENT || e == ENOTDIR; };  // a fresh install
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        err = errno;
-        return missing(err) ? ReadResult::missing : ReadResult::failed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        kind = file_kind(st.st_mode);
-        return ReadResult::not_a_file;
-    }
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (f.fd < 0) {
-        err = errno;
-        return missing(err) ? ReadResult::missing : ReadResult::failed;
-    }
-    // It may have been swapped since the look above.
-    if (::fstat(f.fd, &st) != 0) {
-        err = errno;
-        return ReadResult::failed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        kind = file_kind(st.st_mode);
-        return ReadResult::not_a_file;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) return ReadResult::too_large;
-    out.clear();
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return ReadResult::failed;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > kMaxFileBytes) return ReadResult::too_large;  // it grew while being read
-    }
-    return ReadResult::ok;
-}
-
-bool write_all(int fd, const std::string& text, int& err) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -318,21 +226,20 @@ void PrefStore::set_float(const std::string& key, float value) {
 
 void PrefStore::load() {
     std::string text;
-    int err = 0;
-    const char* kind = "";
-    switch (read_whole(file_, text, err, kind)) {
-        case ReadResult::missing: return;
-        case ReadResult::not_a_file:
+    FileFault fault;
+    switch (read_whole(file_, kMaxFileBytes, text, fault)) {
+        case FileResult::missing: return;
+        case FileResult::not_a_file:
             // Never move a folder (or a device) out of the way, nor write over it: it is not ours.
-            held_ = file_.string() + " is " + kind + ", not a regular file";
-            error("preferences: " + file_.string() + " cannot be read (it is " + kind +
+            held_ = file_.string() + " is " + fault.kind + ", not a regular file";
+            error("preferences: " + file_.string() + " cannot be read (it is " + fault.kind +
                   ", not a regular file); starting empty");
             return;
-        case ReadResult::failed: keep_aside("cannot be read (" + os_message(err) + ")"); return;
-        case ReadResult::too_large:
+        case FileResult::failed: keep_aside("cannot be read (" + os_message(fault.err) + ")"); return;
+        case FileResult::too_large:
             corrupt("larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
             return;
-        case ReadResult::ok: break;
+        case FileResult::ok: break;
     }
 
     if (nested_too_deep(text)) {

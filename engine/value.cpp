@@ -1,7 +1,9 @@
 #include "engine/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace engine {
 
@@ -90,6 +92,38 @@ bool valid_utf8(std::string_view s) {
         i += len;
     }
     return true;
+}
+
+std::string printable(std::string_view s) { return printable(s, std::string::npos); }
+
+std::string printable(std::string_view s, std::size_t most) {
+    std::string out;
+    out.reserve(std::min(s.size(), most));
+    std::size_t fit = 0;  // where a cut goes: after a whole character, with room for "..."
+    auto escape = [&](unsigned code) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "<U+%04X>", code);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0u;
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F
+            escape(next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+        bool whole = i + 1 >= s.size() || (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80;
+        if (whole && out.size() + 3 <= most) fit = out.size();
+        if (out.size() > most) {
+            out.resize(fit);
+            return out + "...";
+        }
+    }
+    return out;
 }
 
 }  // namespace engine

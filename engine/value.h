@@ -1,6 +1,7 @@
 #pragma once
 // The small set of values that scripts, buttons and delayed calls pass by name:
 // a method's one optional argument and a component's value fields.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ std::string to_text(const Value& v);
 
 // True when `s` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool valid_utf8(std::string_view s);
+
+// `s` with its control characters (C0 but tab, DEL, C1) written as <U+001B>,
+// for messages that echo what a script or a file holds.
+std::string printable(std::string_view s);
+// The same in at most `most` bytes (at least 3): a longer text is cut between
+// two characters, never inside an escape, and "..." marks the cut.
+std::string printable(std::string_view s, std::size_t most);
 
 template <class T>
 constexpr ValueKind kind_for() {

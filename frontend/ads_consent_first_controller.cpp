@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "common/shown.h"
 #include "common/store.h"
-#include "player/shown.h"
 
 namespace game {
 

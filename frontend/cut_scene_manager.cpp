@@ -1,8 +1,8 @@
 #include "frontend/cut_scene_manager.h"
 
 #include "ads/ads_manager.h"
+#include "common/shown.h"
 #include "common/store.h"
-#include "player/shown.h"
 
 namespace game {
 

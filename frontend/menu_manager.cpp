@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/shown.h"
 #include "common/store.h"
-#include "player/shown.h"
 
 namespace game {
 

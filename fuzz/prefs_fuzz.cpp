@@ -12,32 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/prefs.h"
 #include "fuzz/check.h"
+#include "fuzz/folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::PrefStore;
 using fuzz::check;
-
-// One folder for the whole run, in memory where the system has it.
-const fs::path& folder() {
-    static const fs::path dir = [] {
-        std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "hollow-visitor-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fuzz::broken("cannot make a folder under " + base.string());
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(folder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return dir;
-}
+using fuzz::folder;
 
 std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

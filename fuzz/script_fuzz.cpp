@@ -31,6 +31,7 @@ void check_number(const app::Arg& a, const app::Param& p, const std::string& whe
             check(frames <= 3600 * 1000, where + ": a wait beyond the frame limit");
             break;
         }
+        case app::Shape::amount: check(a.number >= 0, where + ": a negative amount"); break;
         case app::Shape::count: {
             check(a.number >= 0 && a.number == std::floor(a.number), where + ": a count that is not whole");
             volatile auto n = static_cast<std::uint64_t>(a.number);
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             switch (p.shape) {
                 case app::Shape::number:
                 case app::Shape::seconds:
+                case app::Shape::amount:
                 case app::Shape::count:
                 case app::Shape::forward: check_number(cmd.args[i], p, where); break;
                 case app::Shape::pref_value:

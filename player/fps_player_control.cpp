@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "common/shown.h"
 #include "engine/math.h"
 #include "player/player_detection.h"
-#include "player/shown.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "player/item.h"
 
+#include "common/shown.h"
 #include "engine/math.h"
 #include "nightcycle/game_manager.h"
 #include "player/player_detection.h"
-#include "player/shown.h"
 
 namespace game {
 

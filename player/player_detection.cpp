@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "ads/ads_manager.h"
+#include "common/shown.h"
 #include "common/store.h"
 #include "nightcycle/game_manager.h"
 #include "player/gun_enable.h"
 #include "player/item.h"
 #include "player/punching.h"
 #include "player/set_outline.h"
-#include "player/shown.h"
 
 namespace game {
 

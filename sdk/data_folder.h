@@ -10,6 +10,12 @@ class World;
 
 namespace sdk {
 
+// The stand-ins' files in the data folder.
+inline constexpr const char* kSettingsFile = "ads.json";
+inline constexpr const char* kAnalyticsFile = "analytics.jsonl";
+inline constexpr const char* kAttributionFile = "attribution.jsonl";
+inline constexpr const char* kDataFiles[] = {kSettingsFile, kAnalyticsFile, kAttributionFile};
+
 struct DataFolder {
     explicit DataFolder(engine::World&) {}
     static DataFolder& of(engine::World& world);

@@ -6,7 +6,6 @@
 //   attribution: {"monetization_network":"AppLovin","mediation_network":3,"revenue":0.0012,
 //                 "currency":"USD","additional":[{"ad_unit":"..."},{"ad_type":"REWARDED"}]}
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <variant>
@@ -18,8 +17,21 @@ class World;
 
 namespace sdk {
 
-// Appends one line to a file of the data folder and "<kind>: <line>" to the journal.
-void record(engine::World& world, const char* kind, const std::filesystem::path& file, const std::string& line);
+// One record file of the data folder, with the kind of its records
+// ("analytics"). A record is one line, appended whole or not at all; a
+// folder, a FIFO or a device at the file's path is never opened. A failed
+// append is one error line, not said again until an append succeeds.
+class RecordFile {
+public:
+    RecordFile(const char* kind, const char* name) : kind_(kind), name_(name) {}
+    // Writes "<kind>: <line>" to the journal and appends the line to the file.
+    void append(engine::World& world, const std::string& line);
+
+private:
+    const char* kind_;
+    const char* name_;
+    std::string last_failure_;  // the last failure reported, until an append succeeds
+};
 
 struct AnalyticsParameter {
     std::string name;
@@ -28,12 +40,13 @@ struct AnalyticsParameter {
 
 class Analytics {
 public:
-    explicit Analytics(engine::World& world) : world_(world) {}
+    explicit Analytics(engine::World& world);
     static Analytics& of(engine::World& world);
     void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters);
 
 private:
     engine::World& world_;
+    RecordFile file_;
 };
 
 enum class MediationNetwork : std::int32_t {
@@ -59,12 +72,13 @@ struct AdRevenue {
 
 class Attribution {
 public:
-    explicit Attribution(engine::World& world) : world_(world) {}
+    explicit Attribution(engine::World& world);
     static Attribution& of(engine::World& world);
     void LogAdRevenue(const AdRevenue& revenue);
 
 private:
     engine::World& world_;
+    RecordFile file_;
 };
 
 }  // namespace sdk

@@ -1,6 +1,7 @@
 // The show-on-enable ad panels: their common gate, the medium rectangle
-// hidden again on disabling, the interstitial panel's remote switch, and the
-// ads object looked up again when the one found at creation has gone.
+// hidden again on disabling, the interstitial panel's remote switch, the ads
+// object taken at creation only when shown, and looked up again when the one
+// found at creation has gone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,21 @@ TEST_P(AdPanelGate, NoAdsObjectAtCreationNeverAsksEvenAfterOneComesUp) {
     panel.set_active(true);
     panel.set_active(false);
     admob_ads(w);
+    panel.set_active(true);
+    EXPECT_FALSE(w.logbook().contains(GetParam().asks));
+}
+
+// The ads object hidden when the panel is first shown: the panel found no
+// ads object, and asks nothing, not even once the ads object is shown again.
+TEST_P(AdPanelGate, CreatedWhileTheAdsObjectIsHiddenNeverAsks) {
+    engine::World w;
+    Ads_Manager& ads = admob_ads(w);
+    ads.object().set_active(false);
+    engine::GameObject& panel = hidden_panel(w, GetParam());
+    panel.set_active(true);
+    panel.set_active(false);
+    ads.object().set_active(true);
+    w.run_seconds(1.0);
     panel.set_active(true);
     EXPECT_FALSE(w.logbook().contains(GetParam().asks));
 }

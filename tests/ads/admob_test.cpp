@@ -339,8 +339,9 @@ TEST(AdmobAppOpen, AnAdLoadedFourHoursAgoIsNotAvailableAndTheShowAsksForALoad) {
     EXPECT_TRUE(ads.IsAppOpenAdAvailable());
 }
 
-// Two loads under way both complete; the ad the first left is destroyed
-// when the second replaces it, so no ad with live handlers is left behind.
+// Two loads under way both complete; the ad the first left (shown and
+// closed) is destroyed when the second replaces it, so no ad with live
+// handlers is left behind.
 TEST(AdmobAppOpen, ASecondCompletionDestroysTheAdItReplaces) {
     engine::World w;
     Ads_Manager& ads = admob_ads(w, {false, true}, kAdmobReady + kShown);
@@ -354,6 +355,64 @@ TEST(AdmobAppOpen, ASecondCompletionDestroysTheAdItReplaces) {
               2);
     EXPECT_THAT(admob_journal(w, jmark), ElementsAre("admob: app-open load " + unit, "admob: app-open loaded " + unit,
                                                      "admob: app-open loaded " + unit, "admob: app-open destroy " + unit));
+    EXPECT_TRUE(ads.IsAppOpenAdAvailable());
+}
+
+// The first ad of the run is on screen when the ads object lets go of it: a
+// second load's completion replaces it, or a show call finds it shown and
+// loads another.  Its events all come, and it is destroyed once its close
+// handler has run (which asks for no load while the new ad is available).
+TEST(AdmobAppOpen, AnAdOnScreenThatIsLetGoKeepsItsEventsAndGoesOnceClosed) {
+    struct Case {
+        const char* name;
+        bool two_adapters;  // two loads at start-up
+        bool show_again;    // a show call while the first ad is on screen
+    };
+    for (const Case c : {Case{"replaced by a second completion", true, false},
+                         Case{"a load asked while on screen", false, true}}) {
+        SCOPED_TRACE(c.name);
+        engine::World w;
+        if (c.two_adapters) {
+            network(w).add_next_adapter("MobileAds", {AdapterState::ready, "Ready"});
+            network(w).add_next_adapter("Extra.MobileAds", {AdapterState::ready, "Ready"});
+        }
+        Ads_Manager& ads = admob_ads(w, {false, true}, kAdmobReady);
+        const std::string unit = ads.ADMOB_ID.ADMOB_AppOpen_AD_ID;
+        if (c.show_again) {
+            ads.ShowAdmobAppOpenAd();
+            w.run_seconds(0.6);
+        }
+        w.run_seconds(kShown);
+        std::vector<std::string> lines = admob_lines(w);
+        EXPECT_THAT(lines, Contains("App open ad received a paid event. (currency: USD, value: 1000"));
+        EXPECT_EQ(lines.back(), "ZK >> Admob: AppOpen Ad : closed : ");
+        std::vector<std::string> journal = admob_journal(w);
+        auto shown = std::find(journal.begin(), journal.end(), "admob: app-open show " + unit);
+        ASSERT_NE(shown, journal.end());
+        EXPECT_THAT(std::vector<std::string>(shown, journal.end()),
+                    testing::IsSupersetOf({"admob: app-open opened " + unit, "admob: app-open impression " + unit,
+                                           "admob: app-open paid " + unit + " 1000 USD"}));
+        EXPECT_THAT(std::vector<std::string>(journal.end() - 3, journal.end()),
+                    ElementsAre("admob: app-open closed " + unit, "admob: app-open can show " + unit + ": yes",
+                                "admob: app-open destroy " + unit));
+        EXPECT_TRUE(ads.IsAppOpenAdAvailable());
+    }
+}
+
+// The first ad fails to show while the second load's completion replaces
+// it: it never was on screen, so it goes as soon as its failure is heard.
+TEST(AdmobAppOpen, AReplacedAdThatFailsToShowGoesWithItsFailure) {
+    engine::World w;
+    network(w).add_next_adapter("MobileAds", {AdapterState::ready, "Ready"});
+    network(w).add_next_adapter("Extra.MobileAds", {AdapterState::ready, "Ready"});
+    network(w).queue_show({ShowOutcome::Kind::failed, "Busy", {}});
+    Ads_Manager& ads = admob_ads(w, {false, true});
+    const std::string unit = ads.ADMOB_ID.ADMOB_AppOpen_AD_ID;
+    std::vector<std::string> journal = admob_journal(w);
+    auto failed = std::find(journal.begin(), journal.end(), "admob: app-open failed to show " + unit + " \"Busy\"");
+    ASSERT_NE(failed, journal.end());
+    EXPECT_THAT(std::vector<std::string>(failed + 1, journal.end()), ElementsAre("admob: app-open destroy " + unit));
+    EXPECT_THAT(admob_lines(w), Contains("ZK >> Admob: App open ad failed to show with error: Busy"));
     EXPECT_TRUE(ads.IsAppOpenAdAvailable());
 }
 

@@ -61,13 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
                             "remote-set: GameAdInit must be true or false, got \"true\""},
                     BadLine{"remote-set someKey false", "remote-set: someKey must be a text, got false"}));
 
+// Each stand-in command's numbers have their own limits, said in their own words.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, CommandRejects,
+    testing::Values(BadLine{"max-revenue -0.5", "max-revenue: USD must be an amount from 0 to 1000000, got -0.5"},
+                    BadLine{"max-revenue 1000001", "max-revenue: USD must be an amount from 0 to 1000000, got 1000001"},
+                    BadLine{"max-revenue 1e400", "max-revenue: USD must be an amount from 0 to 1000000, got 1e400"},
+                    BadLine{"max-revenue \"1\"", "max-revenue: USD must be an amount from 0 to 1000000, got \"1\""},
+                    BadLine{"max-load banner fill 3601",
+                            "max-load: S must be a number of seconds from 0 to 3600, got 3601"},
+                    BadLine{"admob-show paid 1234567890123456789 USD",
+                            "admob-show: the AMOUNT must be a whole number of at most 18 digits, got "
+                            "1234567890123456789"}));
+
 TEST(MediationCommandReads, ErrorCodesAndChoicesAreChecked) {
     for (const char* line : {"max-load rewarded Bogus", "max-load video fill", "max-show display-failed Bogus",
                              "max-ready later", "remote-origin nowhere", "remote-fetch maybe"}) {
         app::Script s = app::parse_script(std::string(line) + "\n", "t.hvs", app::Runner::grammar());
         EXPECT_EQ(s.errors.size(), 1u) << line;
     }
-    for (const char* line : {"max-load rewarded NoFill 2", "max-show display-failed NoFill",
+    for (const char* line : {"max-load rewarded NoFill 2", "max-show display-failed NoFill", "max-revenue 5000",
+                             "max-revenue 0", "max-revenue 1e6",
                              "remote-set AdmobBanner true", "remote-set someKey \"x\"", "remote-set Other true"}) {
         app::Script s = app::parse_script(std::string(line) + "\n", "t.hvs", app::Runner::grammar());
         EXPECT_TRUE(s.errors.empty()) << line;

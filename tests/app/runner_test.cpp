@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -648,6 +649,38 @@ TEST_F(RunnerTest, ATraceOverTheStoreIsRefusedBeforeTheStoreIsRead) {
     std::filesystem::remove(linked.trace);
     EXPECT_EQ(play("expect pref Coins 40\n", o), app::kAllHeld);
     EXPECT_FALSE(std::filesystem::exists(o.data_dir / "prefs.json.corrupt-1"));
+}
+
+// The ad settings and the records are read before a trace is written: a trace
+// over one would lose them (the SDK key, the old records).
+TEST_F(RunnerTest, ATraceOverTheStandInsFilesIsRefused) {
+    auto o = options();
+    std::filesystem::create_directories(o.data_dir);
+    const std::string kept = R"({"remote": {"someKey": "kept"}})";
+    for (const char* name : {"ads.json", "analytics.jsonl", "attribution.jsonl"}) std::ofstream(o.data_dir / name) << kept;
+    std::filesystem::create_hard_link(o.data_dir / "ads.json", o.data_dir.string() + "-ads-link.json");
+    for (const std::string& name : {std::string("ads.json"), std::string("analytics.jsonl"),
+                                    std::string("attribution.jsonl"), std::string("./ads.json"),
+                                    "../" + o.data_dir.filename().string() + "/attribution.jsonl"}) {
+        SCOPED_TRACE(name);
+        auto traced = o;
+        traced.trace = o.data_dir / name;
+        std::ostringstream().swap(err_);
+        EXPECT_EQ(play("wait 0\n", traced), app::kBadScript);
+        EXPECT_THAT(err_.str(), HasSubstr(" would write over " + traced.trace.filename().string() + " in " +
+                                          o.data_dir.string()));
+    }
+    auto linked = o;
+    linked.trace = o.data_dir.string() + "-ads-link.json";
+    std::ostringstream().swap(err_);
+    EXPECT_EQ(play("wait 0\n", linked), app::kBadScript);
+    EXPECT_THAT(err_.str(), HasSubstr(" would write over ads.json in " + o.data_dir.string()));
+    std::filesystem::remove(linked.trace);
+    for (const char* name : {"ads.json", "analytics.jsonl", "attribution.jsonl"}) {
+        std::ifstream in(o.data_dir / name);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, kept) << name;
+    }
 }
 
 TEST_F(RunnerTest, ATraceThatCannotBeWrittenEndsTheRunWithTwo) {

@@ -14,19 +14,14 @@
 #include "sdk/journal.h"
 #include "sdk/records.h"
 #include "sdk/remote_config.h"
+#include "sdk_rig.h"
 
 namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-std::filesystem::path fresh_dir(const std::string& name) {
-    const char* tmp = std::getenv("HV_TEST_TMP");
-    auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / ("sdk_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+using sdk_rig::fresh_dir;
 
 TEST(RemoteConfig, StartsFetchesAndGivesTheConfiguredValues) {
     engine::World w;
@@ -146,7 +141,8 @@ TEST(AdSettings, AFileThatCannotBeReadIsReportedAsSuch) {
     ASSERT_EQ(w.logbook().lines().size(), 1u);
     const auto& line = w.logbook().lines().front();
     EXPECT_TRUE(line.error);
-    EXPECT_EQ(line.text, "ad settings " + (dir / "ads.json").string() + ": cannot be read; using the bundled values");
+    EXPECT_EQ(line.text, "ad settings " + (dir / "ads.json").string() +
+                             ": cannot be read (it is a folder, not a regular file); using the bundled values");
     EXPECT_EQ(s.sdk_key().size(), 86u);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "ads.json"));  // left as it was
 }

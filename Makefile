@@ -7,19 +7,32 @@ ARGS       ?=
 # Seconds each fuzz target runs for `make fuzz`.
 FUZZ_SECONDS ?= 300
 
-.PHONY: run test test-sanitize bench build deps clean fuzz
+# Where `make run` keeps its store: emptied before each run, kept after it.
+RUN_DATA   ?= $(BUILD)/run-data
+
+.PHONY: run test test-sanitize bench build configure deps clean fuzz
 
 deps:
 	@scripts/install-deps
 
 # Developer builds stop on warnings (HV_WERROR); a plain cmake build does not.
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_WERROR=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Plays the default first night (pass more options with ARGS="...").
-run: build
-	$(BUILD)/hollow-visitor --fresh $(ARGS)
+# Builds the runner alone and plays the default first launch from an empty
+# store in RUN_DATA; pass more options with ARGS="...".  ARGS with --data-dir
+# or --fresh chooses the store instead.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target hollow-visitor
+ifneq ($(findstring --data-dir,$(ARGS))$(findstring --fresh,$(ARGS)),)
+	$(BUILD)/hollow-visitor $(ARGS)
+else
+	rm -rf $(RUN_DATA)
+	$(BUILD)/hollow-visitor --data-dir $(RUN_DATA) $(ARGS)
+endif
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/near_miss.h"
 #include "app/readouts.h"
 #include "app/runner.h"
 #include "app/runner_text.h"
@@ -75,9 +76,9 @@ std::optional<engine::Value> Runner::field_value(const Command& cmd, GameObject&
     if (type == kTransform) {
         r = find_readout(transform_readouts(), name);
         if (!r) {
-            std::string fields;
-            for (const Readout& t : transform_readouts()) fields += (fields.empty() ? "" : ", ") + t.name;
-            script_error(cmd, "Transform has no value field " + name + " (fields: " + fields + ")");
+            std::vector<std::string> fields;
+            for (const Readout& t : transform_readouts()) fields.push_back(t.name);
+            script_error(cmd, no_field("Transform", name, fields));
             return std::nullopt;
         }
     } else {
@@ -110,8 +111,11 @@ void Runner::cmd_expect_field(const Command& c) {
 }
 
 void Runner::cmd_expect_scene(const Command& c) {
-    if (world_->active_scene() == c.args[0].text) return pass();
-    fail(c, "saw " + world_->active_scene());
+    const std::string& name = c.args[0].text;
+    if (world_->active_scene() == name) return pass();
+    std::string seen = "saw " + world_->active_scene();
+    if (!scenes_.by_name(name)) seen = with_near_miss(seen + " (the build has no scene " + name + ")", name, scene_names());
+    fail(c, seen);
 }
 
 void Runner::cmd_expect_timescale(const Command& c) { check_near(c, c.args[0].number, world_->time_scale()); }
@@ -154,19 +158,24 @@ void Runner::cmd_expect_animation(const Command& c) {
     fail(c, anim->last().empty() ? std::string("saw nothing played") : "saw " + quote(anim->last()));
 }
 
+// Lines before the log's first() were forgotten (by the runner, or the game
+// cleared its log): the cursor starts no earlier than the first line kept.
 void Runner::cmd_expect_log(const Command& c) {
     const std::string& text = c.args[0].text;
-    const auto& lines = world_->logbook().lines();
-    log_mark_ = std::min(log_mark_, lines.size());  // the game may have cleared the log
-    for (std::size_t i = log_mark_; i < lines.size(); ++i)
+    const engine::Log& log = world_->logbook();
+    const auto& lines = log.lines();
+    log_mark_ = std::clamp(log_mark_, log.first(), log.first() + lines.size());
+    const std::size_t from = log_mark_ - log.first();
+    for (std::size_t i = from; i < lines.size(); ++i)
         if (lines[i].text == text) {
-            log_mark_ = i + 1;
+            log_mark_ = log.first() + i + 1;
+            last_log_ = lines[i];
             return pass();
         }
-    std::string seen = log_mark_ == 0 ? "never written"
-                                      : "not written after " + quote(lines[log_mark_ - 1].text) + " at " +
-                                            stamp(lines[log_mark_ - 1].unscaled_time);
-    for (std::size_t i = 0; i < log_mark_ && i < lines.size(); ++i)
+    std::string seen = !last_log_ ? "never written"
+                                  : "not written after " + quote(last_log_->text) + " at " +
+                                        stamp(last_log_->unscaled_time);
+    for (std::size_t i = 0; i < from; ++i)
         if (lines[i].text == text) {
             seen += " (only before it, at " + stamp(lines[i].unscaled_time) + ")";
             break;
@@ -176,9 +185,10 @@ void Runner::cmd_expect_log(const Command& c) {
 
 void Runner::cmd_expect_no_log(const Command& c) {
     const std::string& text = c.args[0].text;
-    const auto& lines = world_->logbook().lines();
-    log_mark_ = std::min(log_mark_, lines.size());
-    for (std::size_t i = log_mark_; i < lines.size(); ++i)
+    const engine::Log& log = world_->logbook();
+    const auto& lines = log.lines();
+    log_mark_ = std::clamp(log_mark_, log.first(), log.first() + lines.size());
+    for (std::size_t i = log_mark_ - log.first(); i < lines.size(); ++i)
         if (lines[i].text == text) return fail(c, "written at " + stamp(lines[i].unscaled_time));
     pass();
 }

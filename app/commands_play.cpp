@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "app/near_miss.h"
 #include "app/readouts.h"
 #include "app/runner.h"
 #include "app/runner_text.h"
@@ -39,15 +40,16 @@ void Runner::cmd_frames(const Command& c) { run_frames(static_cast<std::uint64_t
 void Runner::cmd_wait_for_log(const Command& c) {
     const std::string& text = c.args[0].text;
     auto frames = static_cast<std::uint64_t>(std::llround(c.args[1].number * static_cast<double>(world_->fps())));
-    const auto& lines = world_->logbook().lines();
-    std::size_t seen = lines.size();
+    const engine::Log& log = world_->logbook();
+    std::size_t seen = log.first() + log.lines().size();  // counted from the first line ever
     for (std::uint64_t i = 0; i < frames && !world_->device().quit_requested; ++i) {
         world_->frame();
-        for (; seen < lines.size(); ++seen)
-            if (lines[seen].text == text) {
+        for (; seen < log.first() + log.lines().size(); ++seen)
+            if (log.lines()[seen - log.first()].text == text) {
                 pass();
                 return;
             }
+        forget_old_lines();
     }
     fail(c, "not written within " + number_text(c.args[1].number) + " s");
 }
@@ -124,9 +126,16 @@ void Runner::cmd_call(const Command& c) {
             target = comp.get();
             break;
         }
-    if (!target)
-        return script_error(c, "no component of " + o->path() + " has a method " + method + " (it has: " +
-                                   names_of_components(*o) + ")");
+    if (!target) {
+        std::vector<std::string> methods;
+        for (auto& comp : o->components())
+            if (!comp->destroyed())
+                for (auto& entry : comp->type().methods) methods.push_back(entry.first);
+        std::sort(methods.begin(), methods.end());  // the table has no order of its own
+        return script_error(c, with_near_miss("no component of " + o->path() + " has a method " + method +
+                                                  " (it has: " + names_of_components(*o) + ")",
+                                              method, methods));
+    }
     bool given = c.args.size() > 2;
     engine::Value arg;
     if (m->arg == engine::ValueKind::none) {
@@ -141,8 +150,10 @@ void Runner::cmd_call(const Command& c) {
     }
     engine::Value result;
     world_->guarded(*target, method.c_str(), [&] { result = m->call(*target, arg); });
-    if (m->result != engine::ValueKind::none && !options_.quiet)
+    if (m->result != engine::ValueKind::none && !options_.quiet) {
+        end_fold();
         out_ << script_->file << ':' << c.line << ": " << c.source << " -> " << value_text(result) << '\n';
+    }
 }
 
 void Runner::cmd_set(const Command& c) {
@@ -216,8 +227,10 @@ void Runner::cmd_set_pref(const Command& c) {
 
 // ---- dump ----
 
+// Asked for by the script: printed under --quiet too.
 void Runner::cmd_dump(const Command&) {
-    if (!options_.quiet) print_dump();
+    end_fold();
+    print_dump();
 }
 
 void Runner::print_dump() {

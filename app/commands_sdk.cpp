@@ -105,26 +105,31 @@ void Runner::cmd_remote_fetch(const Command& c) {
     pass();
 }
 
-// Journal lines are matched in order, with a cursor of their own.
+// Journal lines are matched in order, with a cursor of their own (counted,
+// as the log's, from the first line ever journaled).
 void Runner::cmd_expect_sdk(const Command& c) {
     const std::string& text = c.args[0].text;
-    const auto& lines = sdk::Journal::of(*world_).lines();
-    for (std::size_t i = sdk_mark_; i < lines.size(); ++i)
-        if (lines[i] == text) {
-            sdk_mark_ = i + 1;
-            return pass();
-        }
-    std::string seen = sdk_mark_ == 0 ? "never journaled" : "not journaled after " + quote(lines[sdk_mark_ - 1]);
-    if (std::find(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(sdk_mark_), text) !=
-        lines.begin() + static_cast<std::ptrdiff_t>(sdk_mark_))
-        seen += " (only before it)";
+    const sdk::Journal& journal = sdk::Journal::of(*world_);
+    const auto& lines = journal.lines();
+    sdk_mark_ = std::clamp(sdk_mark_, journal.first(), journal.first() + lines.size());
+    const auto from = lines.begin() + static_cast<std::ptrdiff_t>(sdk_mark_ - journal.first());
+    if (auto it = std::find(from, lines.end(), text); it != lines.end()) {
+        sdk_mark_ = journal.first() + static_cast<std::size_t>(it - lines.begin()) + 1;
+        last_sdk_ = *it;
+        return pass();
+    }
+    std::string seen = !last_sdk_ ? "never journaled" : "not journaled after " + quote(*last_sdk_);
+    if (std::find(lines.begin(), from, text) != from) seen += " (only before it)";
     fail(c, seen);
 }
 
 void Runner::cmd_expect_no_sdk(const Command& c) {
-    const auto& lines = sdk::Journal::of(*world_).lines();
-    for (std::size_t i = sdk_mark_; i < lines.size(); ++i)
-        if (lines[i] == c.args[0].text) return fail(c, "journaled after the last matched line");
+    const sdk::Journal& journal = sdk::Journal::of(*world_);
+    const auto& lines = journal.lines();
+    sdk_mark_ = std::clamp(sdk_mark_, journal.first(), journal.first() + lines.size());
+    const auto from = lines.begin() + static_cast<std::ptrdiff_t>(sdk_mark_ - journal.first());
+    if (std::find(from, lines.end(), c.args[0].text) != lines.end())
+        return fail(c, "journaled after the last matched line");
     pass();
 }
 

@@ -1,5 +1,6 @@
 // hollow-visitor: plays the game headless from a script and reports what held.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -33,6 +34,13 @@ std::string frame_rate(std::string& s) {
 }
 const CLI::Validator fps_range{frame_rate, "1..1000"};
 
+std::string seed_value(std::string& s) {
+    bool digits = !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+    return digits && std::stoull(s) <= UINT32_MAX ? std::string()
+                                                 : "must be a whole number from 0 to 4294967295, not " + s;
+}
+const CLI::Validator seed_range{seed_value, "0..4294967295"};
+
 std::string filled(std::string& s) { return s.empty() ? "must not be empty" : std::string(); }
 const CLI::Validator not_empty{filled, ""};
 
@@ -65,11 +73,11 @@ int main(int argc, char** argv) {
     cli.add_option("--script", script_file, "Script to play (- for standard input); the bundled first launch without it")
         ->type_name("FILE")
         ->check(not_empty);
-    cli.add_option("--scene", opts.scene, "Start in this scene instead of the launch scene")
-        ->type_name("NAME")
-        ->check(not_empty);
+    auto* scene = cli.add_option("--scene", opts.scene, "Start in this scene instead of the launch scene (or the script's # scene:)")
+                      ->type_name("NAME")
+                      ->check(not_empty);
     bool no_ads = false;
-    cli.add_flag("--no-ads", no_ads, "With --scene: start without the launch scene's ads object");
+    cli.add_flag("--no-ads", no_ads, "With --scene: start without the launch scene's ads object")->needs(scene);
     auto* data = cli.add_option("--data-dir", data_dir, "Where prefs.json and other outputs live")
                      ->type_name("DIR")
                      ->default_str(app::default_data_dir().string())
@@ -79,7 +87,10 @@ int main(int argc, char** argv) {
         ->type_name("N")
         ->default_val(60)
         ->check(fps_range);
-    cli.add_option("--seed", opts.seed, "Seed of the game's randomness")->type_name("N")->default_val(0);
+    cli.add_option("--seed", opts.seed, "Seed of the game's randomness, 0 to 4294967295")
+        ->type_name("N")
+        ->default_val(0)
+        ->check(seed_range);
     cli.add_option("--memory", opts.memory_mb, "The phone's memory in MB")
         ->type_name("MB")
         ->default_val(2048)
@@ -87,12 +98,14 @@ int main(int argc, char** argv) {
     cli.add_option("--net", net, "Internet reachability at the start")
         ->default_val("lan")
         ->check(CLI::IsMember({"none", "carrier", "lan"}));
-    cli.add_flag("--quiet", opts.quiet, "Print only failures and error lines");
+    cli.add_flag("--quiet", opts.quiet, "Print only failures, error lines and what dump prints");
+    cli.add_flag("--all-lines", opts.all_lines, "Print every log line: no folding of a line repeated frame after frame");
     cli.add_option("--trace", opts.trace, "Write every log line, scene load and stand-in journal line to FILE as JSON lines")
         ->type_name("FILE")
         ->check(not_empty);
     auto* dump_flag = cli.add_flag("--dump", dump, "Print the start scene as built and exit");
     dump_flag->excludes(cli.get_option("--script"));
+    cli.set_version_flag("--version", "hollow-visitor " HV_VERSION, "Print the version and exit");
 
     try {
         cli.parse(argc, argv);

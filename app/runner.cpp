@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/near_miss.h"
 #include "app/readouts.h"
 #include "app/runner_text.h"
 #include "engine/engine.h"
@@ -178,6 +179,13 @@ std::string value_text(const engine::Value& v) {
     return engine::kind_of(v) == engine::ValueKind::text ? quote(std::get<std::string>(v)) : engine::to_text(v);
 }
 
+std::string no_field(const std::string& type, const std::string& name, const std::vector<std::string>& fields) {
+    std::string list;
+    for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
+    return with_near_miss(type + " has no value field " + name + " (fields: " + (list.empty() ? "none" : list) + ")",
+                          name, fields);
+}
+
 std::string names_of_components(const GameObject& o) {
     std::string s;
     for (auto& c : o.components()) {
@@ -253,7 +261,9 @@ std::string distinct_paths(const std::vector<GameObject*>& same) {
 }  // namespace
 
 std::filesystem::path default_data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "hollow-visitor";
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && std::filesystem::path(xdg).is_absolute())
+        return std::filesystem::path(xdg) / "hollow-visitor";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "hollow-visitor";
     return {};
@@ -325,14 +335,16 @@ bool Runner::open_world() {
         if (!trace_) return setup_error("cannot write the trace file " + options_.trace.string());
     }
 
-    const engine::SceneEntry* start =
-        options_.scene.empty() ? scenes_.by_index(0) : scenes_.by_name(options_.scene);
+    const engine::SceneEntry* start = start_scene_.empty() ? scenes_.by_index(0) : scenes_.by_name(start_scene_);
     if (!start) {
         std::string known;
-        for (auto& s : scenes_.all()) known += (known.empty() ? "" : ", ") + s.name;
-        return setup_error((options_.scene.empty() ? std::string("no launch scene (build index 0)")
-                                                   : "no scene named \"" + options_.scene + "\"") +
-                           " in the build (" + (known.empty() ? std::string("none") : known) + ")");
+        for (const std::string& name : scene_names()) known += (known.empty() ? "" : ", ") + name;
+        std::string what = start_scene_.empty() ? std::string("no launch scene (build index 0)")
+                                                : "no scene named \"" + start_scene_ + "\"";
+        if (!start_scene_.empty() && options_.scene.empty())
+            what = script_->file + ":" + std::to_string(script_->scene_line) + ": " + what;
+        what += " in the build (" + (known.empty() ? std::string("none") : known) + ")";
+        return setup_error(start_scene_.empty() ? what : with_near_miss(what, start_scene_, scene_names()));
     }
 
     engine::WorldOptions wo;
@@ -348,7 +360,7 @@ bool Runner::open_world() {
     world_->device().reachability = options_.net;
     world_->device().system_memory_mb = options_.memory_mb;
     open_sdk();
-    if (options_.ads_object && start->index != 0) game::build_ads_object(*world_);
+    if (ads_object_ && start->index != 0) game::build_ads_object(*world_);
     world_->load_scene_now(start->name);
     return true;
 }
@@ -357,12 +369,30 @@ bool Runner::open_world() {
 
 void Runner::print_line(const engine::LogLine& line) {
     if (line.error) {
+        end_fold();
         out_.flush();
         err_ << stamp(line.unscaled_time) << " ERROR: " << printable(line.text) << '\n';
         err_.flush();
-    } else if (!options_.quiet) {
-        out_ << stamp(line.unscaled_time) << ' ' << printable(line.text) << '\n';
+        return;
     }
+    if (options_.quiet) return;
+    if (!options_.all_lines && fold_.open && line.frame == fold_.frame + 1 && line.text == fold_.text) {
+        fold_.frame = line.frame;
+        fold_.time = line.unscaled_time;
+        ++fold_.repeats;
+        return;
+    }
+    end_fold();
+    out_ << stamp(line.unscaled_time) << ' ' << printable(line.text) << '\n';
+    fold_ = {line.text, line.frame, line.unscaled_time, 0, true};
+}
+
+void Runner::end_fold() {
+    if (fold_.open && fold_.repeats == 1)
+        out_ << stamp(fold_.time) << ' ' << printable(fold_.text) << '\n';
+    else if (fold_.open && fold_.repeats > 1)
+        out_ << stamp(fold_.time) << " (repeated " << fold_.repeats << " more times, once a frame, until here)\n";
+    fold_ = {};
 }
 
 void Runner::on_log(const engine::LogLine& line) {
@@ -404,6 +434,7 @@ void Runner::pass() { ++passed_; }
 
 void Runner::fail(const Command& cmd, const std::string& seen) {
     ++failed_;
+    end_fold();
     out_.flush();
     err_ << printable(script_->file + ':' + std::to_string(cmd.line) + ": " + cmd.source + ": " + seen) << '\n';
     err_.flush();
@@ -411,6 +442,8 @@ void Runner::fail(const Command& cmd, const std::string& seen) {
 
 void Runner::script_error(const Command& cmd, const std::string& what) {
     bad_ = true;
+    stopped_at_ = cmd.line;
+    end_fold();
     out_.flush();
     err_ << printable(script_->file + ':' + std::to_string(cmd.line) + ": " + cmd.source + ": " + what) << '\n';
     err_.flush();
@@ -427,17 +460,32 @@ int Runner::run(const Script& script) {
     script_ = &script;
     passed_ = failed_ = 0;
     stop_ = bad_ = false;
+    stopped_at_ = 0;
+    fold_ = {};
     log_mark_ = sdk_mark_ = 0;
+    last_log_.reset();
+    last_sdk_.reset();
+    log_checks_end_ = sdk_checks_end_ = 0;
+    for (std::size_t i = 0; i < script.commands.size(); ++i) {
+        const std::string& name = script.commands[i].name;
+        if (name == "expect log" || name == "expect no-log") log_checks_end_ = i + 1;
+        if (name == "expect sdk" || name == "expect no-sdk") sdk_checks_end_ = i + 1;
+    }
     if (!script.errors.empty()) {
         out_.flush();
         for (const ScriptError& e : script.errors) err_ << format_error(script, e) << '\n';
         err_.flush();
         return kBadScript;
     }
+    // The command line's start wins over the script's header.
+    start_scene_ = options_.scene.empty() ? script.scene : options_.scene;
+    ads_object_ = options_.ads_object && (!options_.scene.empty() || !script.no_ads);
     if (!open_world()) return kBadScript;
 
-    for (const Command& cmd : script.commands) {
+    for (at_ = 0; at_ < script.commands.size(); ++at_) {
+        const Command& cmd = script.commands[at_];
         (this->*verbs()[cmd.verb].run)(cmd);
+        forget_old_lines();
         // The game asked to quit (a quit button): the phone runs the quitting calls.
         if (!stopped() && world_->device().quit_requested) {
             world_->app_quit();
@@ -448,8 +496,13 @@ int Runner::run(const Script& script) {
     int code = kBadScript;
     if (!bad_) {
         if (!world_->device().quit_requested) world_->app_quit();  // an orderly end flushes the store
-        if (!options_.quiet) out_ << passed_ << " passed, " << failed_ << " failed\n";
         code = failed_ ? kFailed : kAllHeld;
+    }
+    end_fold();
+    if (!options_.quiet) {
+        out_ << passed_ << " passed, " << failed_ << " failed";
+        if (bad_) out_ << " (the run stopped at " << printable(script.file) << ':' << stopped_at_ << ")";
+        out_ << '\n';
     }
     if (!trace_written()) code = kBadScript;
     out_.flush();
@@ -458,7 +511,10 @@ int Runner::run(const Script& script) {
 }
 
 int Runner::dump_scene() {
+    start_scene_ = options_.scene;
+    ads_object_ = options_.ads_object;
     if (!open_world()) return kBadScript;
+    end_fold();
     print_dump();
     out_.flush();
     int code = trace_written() ? kAllHeld : kBadScript;
@@ -490,7 +546,34 @@ void Runner::tidy_fresh_folder() {
 }
 
 void Runner::run_frames(std::uint64_t n) {
-    for (std::uint64_t i = 0; i < n && !world_->device().quit_requested; ++i) world_->frame();
+    for (std::uint64_t i = 0; i < n && !world_->device().quit_requested; ++i) {
+        world_->frame();
+        forget_old_lines();
+    }
+}
+
+namespace {
+
+// Lines kept before the earliest one a later command can look at (for the
+// "only before it" of expect log), and how many go at once.
+constexpr std::size_t kHistoryLines = 1000;
+constexpr std::size_t kForgetAtOnce = 1000;
+
+// `book` is the log or the journal; `needed` counts from its first line ever.
+template <class Book>
+void forget_before(Book& book, std::size_t needed) {
+    needed = std::clamp(needed, book.first(), book.first() + book.lines().size());
+    std::size_t keep_from = needed - std::min(needed - book.first(), kHistoryLines);
+    if (keep_from - book.first() >= kForgetAtOnce) book.forget(keep_from - book.first());
+}
+
+}  // namespace
+
+void Runner::forget_old_lines() {
+    engine::Log& log = world_->logbook();
+    forget_before(log, at_ + 1 < log_checks_end_ ? log_mark_ : log.first() + log.lines().size());
+    sdk::Journal& journal = sdk::Journal::of(*world_);
+    forget_before(journal, at_ + 1 < sdk_checks_end_ ? sdk_mark_ : journal.first() + journal.lines().size());
 }
 
 // ---- naming objects ----
@@ -508,17 +591,37 @@ GameObject* Runner::object(const Command& cmd, std::size_t arg) {
     std::vector<GameObject*> found = objects_named(name);
     if (found.size() == 1) return found.front();
     if (found.empty())
-        script_error(cmd, "no object named " + name);
+        script_error(cmd, with_near_miss("no object named " + name, name, object_names(split_path(name).size())));
     else
         script_error(cmd, "ambiguous: " + std::to_string(found.size()) + " objects named " + name +
                               " (use a path: " + distinct_paths(found) + ")");
     return nullptr;
 }
 
+// The last `n` names of the path of every object, each once.
+std::vector<std::string> Runner::object_names(std::size_t n) const {
+    std::vector<std::string> names;
+    for (GameObject* o : world_->objects())
+        if (!o->destroyed() && depth(*o) >= n) names.push_back(suffix_path(*o, n));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<std::string> Runner::scene_names() const {
+    std::vector<std::string> names;
+    for (auto& s : scenes_.all()) names.push_back(s.name);
+    return names;
+}
+
 engine::Component* Runner::component(const Command& cmd, GameObject& obj, std::size_t arg) {
     const std::string& type = cmd.args[arg].text;
     if (auto* c = obj.get_by_type_name(type)) return c;
-    script_error(cmd, obj.path() + " has no component " + type + " (it has: " + names_of_components(obj) + ")");
+    std::vector<std::string> has;
+    for (auto& c : obj.components())
+        if (!c->destroyed()) has.push_back(c->type().name);
+    script_error(cmd, with_near_miss(obj.path() + " has no component " + type + " (it has: " + names_of_components(obj) + ")",
+                                     type, has));
     return nullptr;
 }
 
@@ -529,11 +632,10 @@ const engine::FieldInfo* Runner::field(const Command& cmd, engine::Component& c,
         script_error(cmd, c.type().name + "." + name + " can be read, not set");
         return nullptr;
     }
-    std::string fields;
-    for (auto& f : c.type().fields) fields += (fields.empty() ? "" : ", ") + f.name;
-    for (auto& r : readouts_of(c)) fields += (fields.empty() ? "" : ", ") + r.name;
-    script_error(cmd, c.type().name + " has no value field " + name + " (fields: " +
-                          (fields.empty() ? std::string("none") : fields) + ")");
+    std::vector<std::string> names;
+    for (auto& f : c.type().fields) names.push_back(f.name);
+    for (auto& r : readouts_of(c)) names.push_back(r.name);
+    script_error(cmd, no_field(c.type().name, name, names));
     return nullptr;
 }
 

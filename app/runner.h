@@ -35,14 +35,15 @@ struct RunnerOptions {
     std::uint32_t seed = 0;
     int memory_mb = 2048;
     engine::Reachability net = engine::Reachability::lan;
-    bool quiet = false;               // only failures and error lines
+    bool quiet = false;               // only failures, error lines and dumps
+    bool all_lines = false;           // no folding of a line repeated frame after frame
     std::filesystem::path trace;      // empty: no trace file
     bool ads_object = true;           // a run that starts elsewhere first builds
                                       // the launch scene's ads object
 };
 
-// $XDG_DATA_HOME/hollow-visitor, else ~/.local/share/hollow-visitor; empty
-// when neither variable is set.
+// $XDG_DATA_HOME/hollow-visitor (when XDG_DATA_HOME is an absolute path),
+// else ~/.local/share/hollow-visitor; empty when neither applies.
 std::filesystem::path default_data_dir();
 
 class Runner {
@@ -78,6 +79,9 @@ private:
     void on_log(const engine::LogLine& line);
     void on_scene(const std::string& name);
     void print_line(const engine::LogLine& line);
+    // Prints what the fold of a repeated line holds back; called before
+    // anything else is printed.
+    void end_fold();
     void tidy_fresh_folder();
     // Flushes the trace; false after saying so when it could not be written.
     bool trace_written();
@@ -90,6 +94,9 @@ private:
 
     // Objects named by scripts.
     std::vector<engine::GameObject*> objects_named(const std::string& name) const;
+    // For near misses: the last `n` names of every object's path; the scenes of the build.
+    std::vector<std::string> object_names(std::size_t n) const;
+    std::vector<std::string> scene_names() const;
     engine::GameObject* object(const Command& cmd, std::size_t arg);
     engine::Component* component(const Command& cmd, engine::GameObject& obj, std::size_t arg);
     const engine::FieldInfo* field(const Command& cmd, engine::Component& c, std::size_t arg);
@@ -107,6 +114,10 @@ private:
     }
     engine::GameObject* player(const Command& cmd);
     void run_frames(std::uint64_t n);
+    // Lets go of the log and journal lines that no later command can look at
+    // (those before the cursors of expect log and expect sdk, or all when no
+    // such command follows), but for a short history that their messages name.
+    void forget_old_lines();
     void print_dump();
     void check_near(const Command& cmd, double expected, double seen);
     // X Y Z from args[1..3] against a position or Euler angles.
@@ -188,10 +199,21 @@ private:
 
     RunnerOptions options_;
     engine::SceneRegistry scenes_;
+    std::string start_scene_;  // the command line's or the script's; empty: the launch scene
+    bool ads_object_ = true;
     std::ostream& out_;
     std::ostream& err_;
     std::filesystem::path data_dir_;
     std::ofstream trace_;
+    // The console folds a line written again in each next frame into its
+    // first showing and one line that counts the repeats.
+    struct Fold {
+        std::string text;
+        std::uint64_t frame = 0;  // of the last repeat
+        double time = 0.0;
+        std::uint64_t repeats = 0;
+        bool open = false;
+    } fold_;
     std::unique_ptr<engine::World> world_;
     const Script* script_ = nullptr;
 
@@ -199,8 +221,15 @@ private:
     int failed_ = 0;
     bool stop_ = false;  // app quit: the remaining lines do not run
     bool bad_ = false;   // a script error: the run ends with kBadScript
+    int stopped_at_ = 0; // the line of that error
+    // Cursors count lines from the first ever written (forgotten ones too).
     std::size_t log_mark_ = 0;  // where the next `expect log` starts looking
     std::size_t sdk_mark_ = 0;  // where the next `expect sdk` starts looking
+    std::optional<engine::LogLine> last_log_;  // what the last `expect log` matched
+    std::optional<std::string> last_sdk_;      // what the last `expect sdk` matched
+    std::size_t at_ = 0;              // the command running
+    std::size_t log_checks_end_ = 0;  // one past the last `expect log`/`no-log` (0: none)
+    std::size_t sdk_checks_end_ = 0;  // one past the last `expect sdk`/`no-sdk`
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+
+#include "app/near_miss.h"
 
 namespace app {
 
@@ -262,20 +265,56 @@ std::optional<std::pair<std::size_t, std::size_t>> find_verb(const std::vector<T
 
 std::string unknown_command(const std::vector<Token>& toks, const Grammar& g) {
     // A first word that only starts two-word commands ("expect"): list what may follow.
-    std::string followers;
+    std::vector<std::string> followers;
     std::string prefix = toks[0].text + " ";
     for (const Syntax& s : g)
-        if (s.name.substr(0, prefix.size()) == prefix) {
-            if (!followers.empty()) followers += ", ";
-            followers += s.name.substr(prefix.size());
-        }
+        if (s.name.substr(0, prefix.size()) == prefix) followers.emplace_back(s.name.substr(prefix.size()));
     if (toks[0].quoted) return "a command is a plain word, not quoted text: " + quote(toks[0].text);
     if (!followers.empty()) {
         std::string second = toks.size() >= 2 ? toks[1].text : std::string();
-        return "unknown command \"" + toks[0].text + (second.empty() ? "" : " " + second) + "\" (" + toks[0].text +
-               " is followed by one of: " + followers + ")";
+        std::string what = "unknown command \"" + toks[0].text + (second.empty() ? "" : " " + second) + "\"";
+        std::vector<std::string> near = near_misses(second, followers);
+        if (!near.empty()) {
+            for (std::string& n : near) n = prefix + n;
+            return what + "; " + did_you_mean(near);
+        }
+        std::string list;
+        for (const std::string& f : followers) list += (list.empty() ? "" : ", ") + f;
+        return what + " (" + toks[0].text + " is followed by one of: " + list + ")";
     }
-    return "unknown command \"" + toks[0].text + "\"";
+    // One-word commands, and the first words of two-word ones.
+    std::vector<std::string> words;
+    for (const Syntax& s : g) words.emplace_back(s.name.substr(0, s.name.find(' ')));
+    return with_near_miss("unknown command \"" + toks[0].text + "\"", toks[0].text, words);
+}
+
+// A comment line above the first command: `# scene: NAME` or `# ads: none`
+// sets where the script starts; other comments are only comments.  Returns
+// what is wrong with a header line, or nothing.
+std::string read_header(std::string_view line, Script& script, int number) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos || line[at] != '#') return {};
+    std::string_view rest = line.substr(at + 1);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+    auto value_of = [&](std::string_view key) -> std::optional<std::string_view> {
+        if (rest.substr(0, key.size()) != key) return std::nullopt;
+        std::string_view v = rest.substr(key.size());
+        std::size_t b = v.find_first_not_of(" \t"), e = v.find_last_not_of(" \t");
+        return b == std::string_view::npos ? std::string_view() : v.substr(b, e - b + 1);
+    };
+    if (auto scene = value_of("scene:")) {
+        if (scene->empty() || scene->find_first_of(" \t") != std::string_view::npos)
+            return "# scene: takes one scene name, got \"" + std::string(*scene) + "\"";
+        if (script.scene_line > 0)
+            return "a second # scene: line (the first is line " + std::to_string(script.scene_line) + ")";
+        script.scene = std::string(*scene);
+        script.scene_line = number;
+    } else if (auto ads = value_of("ads:")) {
+        if (*ads != "none") return "# ads: takes only none, got \"" + std::string(*ads) + "\"";
+        script.no_ads = true;
+        script.ads_line = number;
+    }
+    return {};
 }
 
 }  // namespace
@@ -305,6 +344,7 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
     // A byte-order mark may open the file.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int number = 0;
+    bool header = true;  // no command line yet
     while (!text.empty() || number == 0) {
         // A line ends at LF, CR LF or a lone CR.
         auto end = text.find_first_of("\r\n");
@@ -317,16 +357,23 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
         auto fail = [&](std::string what) { script.errors.push_back({number, std::move(what)}); };
 
         if (!valid_utf8(line)) {
+            header = false;
             fail("the line is not valid UTF-8");
             continue;
         }
         Lexed lexed = lex(line);
         if (!lexed.error.empty()) {
+            header = false;
             fail(lexed.error);
             continue;
         }
         const auto& toks = lexed.tokens;
-        if (toks.empty()) continue;
+        if (toks.empty()) {
+            if (header)
+                if (std::string wrong = read_header(line, script, number); !wrong.empty()) fail(wrong);
+            continue;
+        }
+        header = false;
 
         auto verb = find_verb(toks, grammar);
         if (!verb) {
@@ -360,6 +407,11 @@ Script parse_script(std::string_view text, std::string file, const Grammar& gram
             continue;
         }
         script.commands.push_back(std::move(cmd));
+    }
+    if (script.no_ads && script.scene.empty()) {
+        script.errors.push_back({script.ads_line, "# ads: none needs a # scene: line above the first command"});
+        std::stable_sort(script.errors.begin(), script.errors.end(),
+                         [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
     }
     return script;
 }

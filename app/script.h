@@ -101,10 +101,18 @@ struct ScriptError {
     std::string what;
 };
 
+// Comment lines above a script's first command may say where it starts:
+//   # scene: NAME   start in that scene instead of the launch scene
+//   # ads: none     with a scene: start without the launch scene's ads object
+// The command line's --scene wins over both.
 struct Script {
     std::string file;  // for messages: "night.hvs", "<stdin>"
     std::vector<Command> commands;
     std::vector<ScriptError> errors;  // empty when the script may run
+    std::string scene;                // from `# scene:`; empty when not given
+    int scene_line = 0;
+    bool no_ads = false;              // `# ads: none`
+    int ads_line = 0;
 };
 
 // Reads a whole script; every line that cannot run is listed in `errors`.

@@ -15,6 +15,12 @@ void Log::write(std::string text, bool error, double unscaled, double game, std:
     if (keep_) lines_.push_back(std::move(line));
 }
 
+void Log::forget(std::size_t n) {
+    n = std::min(n, lines_.size());
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(n));
+    forgotten_ += n;
+}
+
 bool Log::contains(const std::string& text) const {
     return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; });
 }

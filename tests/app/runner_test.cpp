@@ -2,12 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -15,6 +17,8 @@
 
 #include "app/runner.h"
 #include "engine/engine.h"
+#include "scenes/scenes.h"
+#include "sdk/journal.h"
 
 namespace {
 
@@ -41,6 +45,12 @@ public:
         if (engine::GameObject* v = vase.get()) world().destroy(*v);
     }
     void on_app_quit() override { log("quitting"); }
+    // While on: a log line and a journal line every frame.
+    void update() override {
+        if (!on) return;
+        log("tick");
+        sdk::Journal::of(world()).write("tock");
+    }
     engine::Ref<engine::GameObject> vase;
 
     static void describe(engine::TypeBuilder<Counter>& t) {
@@ -176,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RuntimeError{"press Nobody", "no object named Nobody"},
         RuntimeError{"press Canvas/Door", "no object named Canvas/Door"},
-        RuntimeError{"call Counter jump", "no component of Counter has a method jump (it has: Counter)"},
+        RuntimeError{"call Counter fly", "no component of Counter has a method fly (it has: Counter)"},
         RuntimeError{"call Counter add", "Counter.add takes an int"},
         RuntimeError{"call Counter add \"two\"", "Counter.add takes an int, not \"two\""},
         RuntimeError{"call Counter bump 1", "Counter.bump takes no argument"},
@@ -192,6 +202,52 @@ INSTANTIATE_TEST_SUITE_P(
         RuntimeError{"expect enabled Ball Camera", "Shelf/Ball has no component Camera (it has: Rigidbody, AudioSource)"},
         RuntimeError{"expect position Nobody 0 0 0", "no object named Nobody"},
         RuntimeError{"expect clip Door x", "ambiguous: 2 objects named Door (use a path: Left/Door, Right/Door)"}));
+
+// A name that is not there is answered with the closest names that are.
+INSTANTIATE_TEST_SUITE_P(
+    NearMisses, RunnerScriptError,
+    testing::Values(
+        RuntimeError{"press okbt", "no object named okbt; did you mean `okbtn`?"},
+        RuntimeError{"press OKBTN", "no object named OKBTN; did you mean `okbtn`?"},
+        RuntimeError{"press Panel/okbtm", "no object named Panel/okbtm; did you mean `Panel/okbtn`?"},
+        RuntimeError{"press Dor", "no object named Dor; did you mean `Door`?"},
+        RuntimeError{"call Counter bmup", "no component of Counter has a method bmup (it has: Counter); did you mean `bump`?"},
+        RuntimeError{"disable Infos text", "Canvas/Infos has no component text (it has: Text); did you mean `Text`?"},
+        RuntimeError{"set Counter Counter cuont 3",
+                     "Counter has no value field cuont (fields: count, speed, label, on); did you mean `count`?"},
+        RuntimeError{"expect field Ball Rigidbody velocity.w 0",
+                     "Rigidbody has no value field velocity.w (fields: mass, useGravity, isKinematic, constraints, "
+                     "velocity.x, velocity.y, velocity.z, forces, force.x, force.y, force.z, explosions, "
+                     "explosion.force, explosion.center.x, explosion.center.y, explosion.center.z, "
+                     "explosion.radius, explosion.upwards); did you mean `velocity.x`, `velocity.y` or `velocity.z`?"},
+        RuntimeError{"expect field Ball Transform Position.x 1",
+                     "Transform has no value field Position.x (fields: position.x, position.y, position.z, rotation.x, "
+                     "rotation.y, rotation.z, localPosition.x, localPosition.y, localPosition.z, localRotation.x, "
+                     "localRotation.y, localRotation.z); did you mean `position.x`?"}));
+
+TEST_F(RunnerTest, AnUnknownSceneIsNamedWithItsNearMisses) {
+    EXPECT_EQ(play("expect scene Hal\nexpect scene Hall\n"), app::kFailed);
+    EXPECT_EQ(err_.str(), "t.hvs:1: expect scene Hal: saw Room (the build has no scene Hal); did you mean `Hall`?\n"
+                          "t.hvs:2: expect scene Hall: saw Room\n");
+    auto o = options();
+    o.scene = "hall";
+    std::ostringstream().swap(err_);
+    EXPECT_EQ(play("wait 0\n", o), app::kBadScript);
+    EXPECT_EQ(err_.str(), "hollow-visitor: no scene named \"hall\" in the build (Room, Hall); did you mean `Hall`?\n");
+}
+
+TEST_F(RunnerTest, ARunThatStopsOnAnErrorEndsWithItsSummaryAndLine) {
+    EXPECT_EQ(play("expect scene Room\nexpect scene Hall\nwait 0.5\npress Nobody\nexpect scene Room\n"), app::kBadScript);
+    EXPECT_EQ(out_.str(), "1 passed, 1 failed (the run stopped at t.hvs:4)\n");
+    EXPECT_EQ(err_.str(), "t.hvs:2: expect scene Hall: saw Room\nt.hvs:4: press Nobody: no object named Nobody\n");
+
+    // Quiet runs print only the failures and the error, which names the line.
+    auto o = options();
+    o.quiet = true;
+    std::ostringstream().swap(out_);
+    EXPECT_EQ(play("press Nobody\n", o), app::kBadScript);
+    EXPECT_EQ(out_.str(), "");
+}
 
 TEST_F(RunnerTest, TheNewExpectationsAreCheckedWhenTheScriptIsRead) {
     EXPECT_EQ(play("wait 1\nexpect layer Ball Water Deep\nexpect layer Ball Lava\nexpect position Ball 1 2\n"
@@ -480,12 +536,19 @@ TEST_F(RunnerTest, AQuietFreshFolderGoesUnlessSomethingFailed) {
 
 // ---- printing ----
 
-TEST_F(RunnerTest, QuietPrintsOnlyFailuresAndErrorLines) {
+TEST_F(RunnerTest, QuietPrintsOnlyFailuresErrorLinesAndDumps) {
     auto o = options();
     o.quiet = true;
-    EXPECT_EQ(play("call Counter say \"chatter\"\ncall Counter total\ndump\nexpect scene Hall\n", o), app::kFailed);
+    EXPECT_EQ(play("call Counter say \"chatter\"\ncall Counter total\nexpect scene Hall\n", o), app::kFailed);
     EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(err_.str(), "t.hvs:4: expect scene Hall: saw Room\n");
+    EXPECT_EQ(err_.str(), "t.hvs:3: expect scene Hall: saw Room\n");
+
+    // A dump is asked for: it prints, and nothing else does.
+    std::ostringstream().swap(out_);
+    EXPECT_EQ(play("call Counter say \"chatter\"\ndump\n", o), app::kAllHeld);
+    EXPECT_THAT(out_.str(), testing::StartsWith("scene Room\nCounter  tag=Untagged layer=Default shown\n"));
+    EXPECT_THAT(out_.str(), Not(HasSubstr("chatter")));
+    EXPECT_THAT(out_.str(), Not(HasSubstr("passed")));
 }
 
 TEST_F(RunnerTest, ErrorLinesCarryTheirMark) {
@@ -671,6 +734,131 @@ TEST_F(RunnerTest, TraceWritesEveryLogLineAndSceneLoadAsJson) {
     EXPECT_NEAR(lines[1]["game"].get<double>(), 1.0, 1e-5);
     EXPECT_EQ(lines[2]["text"], "quitting");
     std::filesystem::remove(o.trace);
+}
+
+// ---- the script's header ----
+
+TEST_F(RunnerTest, TheHeaderSaysWhereTheScriptStartsAndTheCommandLineWins) {
+    const std::string script = "# Starts in the hall.\n\n# scene: Hall\nexpect scene Hall\n";
+    EXPECT_EQ(play(script), app::kAllHeld) << err_.str();
+    auto o = options();
+    o.scene = "Room";
+    EXPECT_EQ(play(script, o), app::kFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("t.hvs:4: expect scene Hall: saw Room\n"));
+
+    // A header scene the build does not have is named with its line.
+    std::ostringstream().swap(err_);
+    EXPECT_EQ(play("# scene: Hal\nwait 0\n"), app::kBadScript);
+    EXPECT_EQ(err_.str(), "hollow-visitor: t.hvs:1: no scene named \"Hal\" in the build (Room, Hall); did you mean `Hall`?\n");
+}
+
+// The game's own scenes: `# ads: none` leaves the launch scene's ads object out.
+TEST_F(RunnerTest, TheAdsHeaderLeavesTheAdsObjectOut) {
+    for (bool with_ads : {true, false}) {
+        auto o = options();
+        o.ads_object = true;
+        o.quiet = true;
+        runner_ = std::make_unique<app::Runner>(o, game::all_scenes(), out_, err_);
+        std::string header = "# scene: MainMenu\n" + std::string(with_ads ? "" : "# ads: none\n");
+        EXPECT_EQ(runner_->run(header + "frames 1\nexpect scene MainMenu\n" + (with_ads ? "expect exists AdsManager\n" : "expect gone AdsManager\n"),
+                               "t.hvs"),
+                  app::kAllHeld)
+            << err_.str();
+    }
+}
+
+// ---- the console ----
+
+TEST_F(RunnerTest, ALineRepeatedFrameAfterFrameIsFoldedOnTheConsoleOnly) {
+    auto o = options();
+    o.trace = o.data_dir.string() + "-trace.jsonl";
+    const std::string script = "set Counter Counter on true\nframes 5\nset Counter Counter on false\nframes 1\n"
+                               "call Counter say \"done\"\nset Counter Counter on true\nframes 2\n"
+                               "set Counter Counter on false\nframes 1\n"
+                               "expect log \"tick\"\nexpect log \"tick\"\nexpect log \"tick\"\nexpect log \"tick\"\n"
+                               "expect log \"tick\"\nexpect log \"done\"\nexpect log \"tick\"\nexpect log \"tick\"\n";
+    EXPECT_EQ(play(script, o), app::kAllHeld) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "[   0.017] tick\n"
+              "[   0.083] (repeated 4 more times, once a frame, until here)\n"
+              "[   0.100] done\n"
+              "[   0.117] tick\n"
+              "[   0.133] tick\n"  // once more is printed as it is
+              "[   0.150] quitting\n"
+              "8 passed, 0 failed\n");
+
+    // The trace has every line.
+    std::ifstream in(o.trace);
+    int ticks = 0;
+    for (std::string line; std::getline(in, line);) ticks += nlohmann::json::parse(line)["text"] == "tick";
+    EXPECT_EQ(ticks, 7);
+    std::filesystem::remove(o.trace);
+
+    // --all-lines prints each as it comes.
+    o.trace.clear();
+    o.all_lines = true;
+    std::ostringstream().swap(out_);
+    EXPECT_EQ(play(script, o), app::kAllHeld);
+    const std::string all = out_.str();
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 10);
+    EXPECT_THAT(all, HasSubstr("[   0.067] tick\n"));
+}
+
+TEST_F(RunnerTest, AFoldEndsBeforeAFailureOrADumpIsPrinted) {
+    EXPECT_EQ(play("set Counter Counter on true\nframes 3\nexpect scene Hall\nframes 2\ndump\nframes 1\n"), app::kFailed);
+    EXPECT_THAT(out_.str(), testing::StartsWith("[   0.017] tick\n"
+                                                "[   0.050] (repeated 2 more times, once a frame, until here)\n"
+                                                "[   0.067] tick\n"
+                                                "[   0.083] tick\n"
+                                                "scene Room\n"));
+    EXPECT_THAT(out_.str(), HasSubstr("\n[   0.100] tick\n[   0.100] quitting\n"));
+}
+
+// ---- long runs ----
+
+// Lines no later command can look at are let go; the cursors of the log and
+// the journal still match in order.
+TEST_F(RunnerTest, LongRunsKeepOnlyTheLinesLaterChecksCanSee) {
+    std::string script = "set Counter Counter on true\n";
+    for (int i = 1; i <= 12; ++i) {
+        std::string n = std::to_string(i);
+        script += "frames 600\ncall Counter say \"mark " + n + "\"\nframes 1\nexpect log \"mark " + n +
+                  "\"\nexpect log \"tick\"\nexpect no-log \"mark " + n + "\"\nexpect sdk \"tock\"\n";
+    }
+    script += "expect log \"mark 3\"\nframes 2000\nexpect log \"tick\"\nframes 3000\n";
+    EXPECT_EQ(play(script), app::kFailed);
+    EXPECT_EQ(runner_->passed(), 12 * 4 + 1);
+    EXPECT_EQ(err_.str(), "t.hvs:86: expect log \"mark 3\": not written after \"tick\" at [ 120.200]\n");
+
+    // 12 * 601 + 5000 frames wrote a tick each: about 12,200 lines, of which a
+    // few thousand at most are kept.
+    const engine::Log& log = runner_->world()->logbook();
+    EXPECT_GT(log.first(), 8000u);
+    EXPECT_LT(log.lines().size(), 4000u);
+    const sdk::Journal& journal = sdk::Journal::of(*runner_->world());
+    EXPECT_GT(journal.first(), 8000u);
+    EXPECT_LT(journal.lines().size(), 4000u);
+}
+
+TEST(DataFolder, ARelativeXdgDataHomeIsIgnored) {
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v)
+            ::setenv(name, v->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+    ::setenv("HOME", "/home/tester", 1);
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(app::default_data_dir(), std::filesystem::path("/data/home/hollow-visitor"));
+    ::setenv("XDG_DATA_HOME", "relative/home", 1);
+    EXPECT_EQ(app::default_data_dir(), std::filesystem::path("/home/tester/.local/share/hollow-visitor"));
+    restore("XDG_DATA_HOME", xdg);
+    restore("HOME", home);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/default_script.h"
+#include "app/near_miss.h"
 #include "app/runner.h"
 #include "app/script.h"
 
@@ -102,7 +103,7 @@ TEST_P(RejectsLine, WithFileLineAndWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, RejectsLine,
     testing::Values(
-        BadLine{"jump 3", "t.hvs:2: unknown command \"jump\""},
+        BadLine{"fly 3", "t.hvs:2: unknown command \"fly\""},
         BadLine{"expect sound X",
                 "t.hvs:2: unknown command \"expect sound\" (expect is followed by one of: shown, hidden, text, pref, "
                 "field, scene, timescale, volume, fill, color, plays, animation, log, no-log, position, rotation, "
@@ -208,6 +209,60 @@ TEST(DefaultScript, ReadsWithoutErrors) {
     EXPECT_FALSE(s.commands.empty());
     // It plays as a player does: through the controls, never by calling methods.
     for (const app::Command& c : s.commands) EXPECT_NE(c.name, "call") << "line " << c.line;
+}
+
+// The comment lines above the first command may say where the script starts.
+struct Header {
+    std::string text;
+    std::string scene;
+    bool no_ads = false;
+    std::string error;  // the one error, or none
+};
+void PrintTo(const Header& c, std::ostream* os) { *os << plain(c.text); }
+
+class ReadsHeader : public testing::TestWithParam<Header> {};
+
+TEST_P(ReadsHeader, AboveTheFirstCommand) {
+    app::Script s = parse(GetParam().text);
+    EXPECT_EQ(s.scene, GetParam().scene);
+    EXPECT_EQ(s.no_ads, GetParam().no_ads);
+    std::vector<std::string> errors;
+    for (const app::ScriptError& e : s.errors) errors.push_back(app::format_error(s, e));
+    EXPECT_EQ(errors, GetParam().error.empty() ? std::vector<std::string>{} : std::vector<std::string>{GetParam().error});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadsHeader,
+    testing::Values(
+        Header{"# scene: HollowVisitor\nwait 1\n", "HollowVisitor", false, ""},
+        Header{"# The night.\n\n  #scene:   CutScene  \n# ads: none\nwait 1\n", "CutScene", true, ""},
+        Header{"wait 1\n# scene: CutScene\n", "", false, ""},  // below a command: only a comment
+        Header{"# scenes: a few\nwait 1\n", "", false, ""},
+        Header{"# scene:\nwait 1\n", "", false, "t.hvs:1: # scene: takes one scene name, got \"\""},
+        Header{"# scene: Main Menu\n", "", false, "t.hvs:1: # scene: takes one scene name, got \"Main Menu\""},
+        Header{"# scene: A\n# scene: B\n", "A", false, "t.hvs:2: a second # scene: line (the first is line 1)"},
+        Header{"# scene: A\n# ads: some\n", "A", false, "t.hvs:2: # ads: takes only none, got \"some\""},
+        Header{"# ads: none\nwait 1\n", "", true, "t.hvs:1: # ads: none needs a # scene: line above the first command"}));
+
+// Near misses of commands: the closest command, or the closest second word.
+INSTANTIATE_TEST_SUITE_P(
+    NearMisses, RejectsLine,
+    testing::Values(BadLine{"wiat 1", "t.hvs:2: unknown command \"wiat\"; did you mean `wait`?"},
+                    BadLine{"Wait 1", "t.hvs:2: unknown command \"Wait\"; did you mean `wait`?"},
+                    BadLine{"expect txt Infos \"x\"", "t.hvs:2: unknown command \"expect txt\"; did you mean `expect text`?"},
+                    BadLine{"expct shown X", "t.hvs:2: unknown command \"expct\"; did you mean `expect`?"},
+                    BadLine{"jump 3", "t.hvs:2: unknown command \"jump\"; did you mean `dump`?"}));
+
+TEST(NearMisses, AreTheFewestEditsThenTheFewestCaseChanges) {
+    const std::vector<std::string> known = {"pausebtn", "PauseBtn", "pausebtn2", "playbtn", "Door", "door", "dorr"};
+    EXPECT_EQ(app::near_misses("pausbtn", known), (std::vector<std::string>{"pausebtn"}));
+    EXPECT_EQ(app::near_misses("PAUSEBTN", known), (std::vector<std::string>{"PauseBtn"}));
+    EXPECT_EQ(app::near_misses("DOOR", known), (std::vector<std::string>{"Door"}));
+    EXPECT_EQ(app::near_misses("dor", known), (std::vector<std::string>{"door", "dorr"}));  // a tie: both
+    EXPECT_EQ(app::near_misses("menu", known), std::vector<std::string>{});
+    EXPECT_EQ(app::near_misses(std::string(200, 'p'), known), std::vector<std::string>{});
+    EXPECT_EQ(app::did_you_mean({"a", "b", "c"}), "did you mean `a`, `b` or `c`?");
+    EXPECT_EQ(app::did_you_mean({}), "");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 ARGS       ?=
+# The builds' own makes need not say which folder they enter.
+MAKEFLAGS  += --no-print-directory
 # Seconds each fuzz target runs for `make fuzz`.
 FUZZ_SECONDS ?= 300
 

@@ -1,7 +1,128 @@
 #pragma once
 // A small physics engine of our own: box and sphere colliders (solid or
 // trigger), rigid bodies, trigger enter/exit and contact-enter events, and ray
-// casts.  See physics.cpp for the choices where engines differ.
+// casts over a uniform grid.
+//
+// Where engines differ, this is what ours does:
+//
+// Shapes and queries
+//  - A box is oriented: centre and size in local space, scaled by the object's
+//    lossy scale (the per-axis product of the scales up the hierarchy, so a
+//    rotated parent with a non-uniform scale is only approximated) and turned
+//    by the object's world rotation.  A sphere's radius is scaled by the
+//    largest absolute lossy-scale component.
+//  - Physics::raycast / raycast_all see the colliders as of the last physics
+//    step (bodies' colliders) or as measured (static ones, below); colliders
+//    added, removed or marked since are brought up to date before the query.
+//    A Collider's own raycast / contains / closest_point use its live pose.
+//
+// Static colliders and bodies' colliders
+//  - A collider with no attached rigid body is static: its shape, bounds,
+//    grid cells and trigger flag are measured when it joins (created, enabled
+//    or shown; in practice at the first step or query after that) and kept
+//    until it leaves.  Static colliders are not expected to move: move things
+//    through a (kinematic) rigid body.  One that is moved, resized, re-parented
+//    or flips its trigger flag anyway is seen anew after
+//    Physics::mark_moved(collider), after Physics::sync() (everything
+//    measured again), or when it leaves and joins again.
+//  - A collider with an attached body (kinematic or not) is followed at every
+//    step: its shape is measured again when the local pose of its object or
+//    of any parent, its parents themselves, or its centre / size / radius
+//    changed, and it moves to other grid cells only when its cells changed.
+//    Its trigger flag and its body's kinematic flag are read at every step.
+//  - Rigid bodies join when first created and leave when destroyed.  A
+//    collider's attached body is worked out again whenever a body joins or
+//    leaves, or a collider joins.  A static collider re-parented under a body
+//    (or a body's collider under another one) counts as moved: see above for
+//    the static case; a followed collider notices its new parents itself.
+//  - A ray that starts inside a collider does not hit it.  Directions are
+//    normalised; a zero direction hits nothing; a negative or NaN distance
+//    hits nothing; infinity is unlimited.  contains() counts the surface as
+//    inside; closest_point() of an inside point is the point itself.
+//  - The layer mask tests the hit object's layer.  Layers::all hits every
+//    layer, "Ignore Raycast" included: callers that want those skipped leave
+//    that layer out of their mask.  queries_hit_triggers decides whether
+//    triggers are hit at all.
+//
+// Rigid bodies
+//  - Semi-implicit Euler: velocity first (gravity, pending force x dt / mass,
+//    pending velocity change), then position += velocity x dt.
+//  - Every force mode takes effect at the next step, impulse and velocity
+//    change included: velocity read right after add_force is unchanged.
+//    Acceleration is kept as force x mass at the time of the call.
+//  - Masses below 1e-7 count as 1e-7.
+//  - A kinematic body is moved only by its transform; forces added to it are
+//    dropped at the next step.  While the game is paused (dt == 0) nothing
+//    moves and pending forces wait for the next step with time.
+//  - Frozen position axes: velocity on them is zeroed and neither motion nor
+//    push-out moves them.  Rotation is not simulated, so rotation freezes
+//    change nothing.
+//  - A rigid body has no on/off switch of its own: it acts while its object
+//    is active in the scene; its enabled flag is not looked at.
+//  - add_force records every call in forces(); add_explosion_force records
+//    every call in explosions() (not in forces()).  The fall-off uses the
+//    distance from the true centre to the body's position (not to its
+//    collider's surface); the push direction is from the centre lowered by the
+//    upwards modifier.  A body at the centre itself gets the full force
+//    straight up.  With a radius of 0 or less only a body at the centre is
+//    pushed.
+//
+// Solid response
+//  - Only a non-kinematic body moves: each of its solid colliders that
+//    overlaps a solid collider of another body or of no body is pushed out
+//    along the least penetration (exact separating axes for box/box, closest
+//    point for spheres), and the velocity into that surface is removed.  No
+//    bounce, friction or rotation.
+//  - Motion is split into substeps of at most 0.05 units (at most 64 per
+//    step), so a floor of 0.1 or more is not tunnelled below ~190 units/s at
+//    60 steps/s.  Bodies move one after the other in the order they joined,
+//    each against the others' poses of that moment (a body's colliders are
+//    measured again as soon as it moved); obstacles are taken in registration
+//    order.
+//  - A body at rest (no gravity, zero velocity, nothing pending) is not
+//    integrated, so not pushed out either, until something changes near it:
+//    a collider within reach that moved, joined or changed its flags, or its
+//    own pose written.
+//  - Colliders attached to the same body never touch each other.
+//
+// Events
+//  - A pair of colliders on different objects is considered only when at
+//    least one has an attached rigid body (kinematic counts).
+//  - Either a trigger: on_trigger_enter when they start to overlap (touching
+//    counts), on_trigger_exit when they stop.  Both solid, with a
+//    non-kinematic body on one side: on_collision_enter when they come within
+//    0.01 of each other; there is no collision exit or stay.  The contact
+//    point is approximate for box/box (between the boxes, near the middle of
+//    the contact).
+//  - Each side's object is told (its enabled components), and also the object
+//    of the rigid body the collider is attached to when that is another one.
+//  - A collider that is disabled, hidden or destroyed leaves its pairs
+//    silently; back while overlapping, it enters again.  A pair that stops
+//    qualifying (its body removed, a trigger flag flipped) also ends silently.
+//  - Overlaps are measured from the poses after the step's motion, so bodies
+//    moved by writing their transform get events the same way.  Only pairs
+//    with a side that changed in this step (moved, joined, flags or body
+//    changed) are measured again; the others stand as they stood.  Two
+//    colliders whose bounds are further apart than the margin never touch.
+//  - Order: exits first, then enters, each in pair order (by collider
+//    registration).  An event whose collider leaves during delivery is
+//    dropped.
+//  - Collider types other than box and sphere touch with their world bounds.
+#include "engine/physics.h"
+
+#include <algorithm>
+//
+// The engine's files, one concept each:
+//  - physics_shapes.cpp: box and sphere shapes, their bounds, and the exact
+//    tests (containment, closest point, ray, shape against shape).
+//  - physics_grid.cpp: the uniform grid (a spatial hash) over the colliders,
+//    rebuilt when colliders or bodies come or go.
+//  - physics_body.cpp: the body step: following bodies' colliders,
+//    integration, substeps, push-out; forces on rigid bodies.
+//  - physics_events.cpp: trigger enter/exit and contact-enter events.
+//  - physics_queries.cpp: ray casts.
+//  - physics_world.cpp: colliders and bodies joining and leaving; layers.
+//  - physics_impl.h: the state they share.
 #include <cstdint>
 #include <memory>
 #include <optional>

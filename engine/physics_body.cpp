@@ -1,0 +1,253 @@
+// The body step: following bodies' colliders, integrating each moving body,
+// splitting its motion into substeps and pushing it out of what it meets;
+// forces added to rigid bodies.
+#include "engine/physics_impl.h"
+
+#include <glm/gtx/norm.hpp>
+
+#include "engine/object.h"
+#include "engine/world.h"
+
+namespace engine {
+
+namespace {
+
+glm::vec3 free_axes(unsigned constraints) {
+    return {constraints & Constraints::freeze_position_x ? 0.0f : 1.0f,
+            constraints & Constraints::freeze_position_y ? 0.0f : 1.0f,
+            constraints & Constraints::freeze_position_z ? 0.0f : 1.0f};
+}
+
+// What a force of `mode` leaves for the next step.
+void add_pending(glm::vec3& force_acc, glm::vec3& velocity_acc, const glm::vec3& f, float mass, ForceMode mode) {
+    float m = mass >= kMinMass ? mass : kMinMass;
+    switch (mode) {
+        case ForceMode::force: force_acc += f; break;
+        case ForceMode::acceleration: force_acc += f * m; break;
+        case ForceMode::impulse: velocity_acc += f / m; break;
+        case ForceMode::velocity_change: velocity_acc += f; break;
+    }
+}
+
+}  // namespace
+
+// The shape of a body's collider from its live pose, remembering what it was
+// measured from.
+void Physics::Impl::measure(std::uint32_t i) {
+    Entry& e = entries[i];
+    e.shape = shape_of(*e.collider, e.shape.kind);
+    e.box = bounds(e.shape);
+    PoseKey& k = keys[i];
+    k.depth = 0;
+    for (const GameObject* o = e.object; o; o = o->parent()) {
+        if (k.depth == kMaxLinks) {
+            k.depth = -1;  // too deep to remember: measured at every step
+            break;
+        }
+        k.links[static_cast<std::size_t>(k.depth++)] = {o, o->local_position, o->local_rotation, o->local_scale};
+    }
+    if (e.shape.kind == Shape::box) {
+        auto& b = static_cast<const BoxCollider&>(*e.collider);
+        k.center = b.center;
+        k.size = b.size;
+    } else if (e.shape.kind == Shape::sphere) {
+        auto& s = static_cast<const SphereCollider&>(*e.collider);
+        k.center = s.center;
+        k.size = glm::vec3(s.radius);
+    } else {
+        k.depth = -1;  // other kinds: their bounds are asked at every step
+    }
+}
+
+bool Physics::Impl::pose_unchanged(std::uint32_t i) const {
+    const Entry& e = entries[i];
+    const PoseKey& k = keys[i];
+    if (k.depth < 0) return false;
+    const GameObject* o = e.object;
+    for (int d = 0; d < k.depth; ++d, o = o->parent()) {
+        const Link& l = k.links[static_cast<std::size_t>(d)];
+        if (o != l.object || o->local_position != l.position || o->local_rotation != l.rotation ||
+            o->local_scale != l.scale)
+            return false;
+    }
+    if (o) return false;  // a new parent further up
+    if (e.shape.kind == Shape::box) {
+        auto& b = static_cast<const BoxCollider&>(*e.collider);
+        return b.center == k.center && b.size == k.size;
+    }
+    auto& s = static_cast<const SphereCollider&>(*e.collider);
+    return s.center == k.center && s.radius == k.size.x;
+}
+
+// The same chain of parents as when last measured (poses aside).
+bool Physics::Impl::parents_unchanged(std::uint32_t i) const {
+    const PoseKey& k = keys[i];
+    if (k.depth < 0) return true;  // not remembered: looked at by the attached body itself
+    const GameObject* o = entries[i].object;
+    for (int d = 0; d < k.depth; ++d, o = o->parent())
+        if (o != k.links[static_cast<std::size_t>(d)].object) return false;
+    return o == nullptr;
+}
+
+void Physics::Impl::wake_near(std::uint32_t i) {
+    if (entries[i].body_slot >= 0) bodies[static_cast<std::size_t>(entries[i].body_slot)].woken = true;
+    if (!any_dynamic) return;  // only kinematic bodies: nobody to push
+    for_each_near(grown(entries[i].box, kCandidateMargin), [&](std::uint32_t j) {
+        const Entry& e = entries[j];
+        if (e.body_slot >= 0 && !e.kinematic) bodies[static_cast<std::size_t>(e.body_slot)].woken = true;
+    });
+}
+
+// New shapes for the colliders of one body whose pose changed.
+void Physics::Impl::refresh_body_entries(std::uint32_t slot) {
+    for (std::uint32_t i : bodies[slot].entries) {
+        if (pose_unchanged(i)) continue;
+        measure(i);
+        place_moving(i);
+        touch(i);
+        wake_near(i);
+    }
+}
+
+// Moves one body through its step; true when it moved.
+bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity) {
+    Rigidbody& body = *slot.body;
+    float mass = body.mass >= kMinMass ? body.mass : kMinMass;
+    glm::vec3 keep = free_axes(body.constraints);
+    glm::vec3 v = body.velocity;
+    if (body.use_gravity) v += gravity * dt;
+    v += body.pending_force_ * (dt / mass) + body.pending_velocity_change_;
+    body.pending_force_ = glm::vec3(0.0f);
+    body.pending_velocity_change_ = glm::vec3(0.0f);
+    v *= keep;
+
+    // Its own solid colliders, and the solid colliders it may meet on the way.
+    own.clear();
+    obstacles.clear();
+    Aabb reach{glm::vec3(kInf), glm::vec3(-kInf)};
+    for (std::uint32_t i : slot.entries) {
+        const Entry& e = entries[i];
+        if (e.trigger) continue;
+        own.push_back(e.shape);
+        reach = merged(reach, merged(e.box, Aabb{e.box.min + v * dt, e.box.max + v * dt}));
+    }
+    if (!own.empty() && finite(reach.min) && finite(reach.max)) {
+        near.clear();
+        for_each_near(grown(reach, kCandidateMargin), [&](std::uint32_t i) {
+            const Entry& e = entries[i];
+            if (e.trigger || e.body == &body) return;
+            near.push_back(i);
+        });
+        std::sort(near.begin(), near.end());  // in registration order, however the grid holds them
+        for (std::uint32_t i : near) obstacles.push_back(entries[i].shape);
+    }
+
+    GameObject& obj = body.object();
+    glm::vec3 offset(0.0f);
+    float travel = glm::length(v) * dt;
+    int n = 1;
+    if (travel > kMaxSubstepTravel && std::isfinite(travel))
+        n = std::min(kMaxSubsteps, static_cast<int>(std::ceil(travel / kMaxSubstepTravel)));
+    float h = dt / static_cast<float>(n);
+    for (int step = 0; step < n; ++step) {
+        offset += v * h;
+        for (int pass = 0; pass < kResolvePasses && !obstacles.empty(); ++pass) {
+            bool pushed = false;
+            for (const Shape& base : own) {
+                for (const Shape& other : obstacles) {
+                    Contact c = contact(translated(base, offset), other);
+                    if (!(c.separation < 0.0f)) continue;
+                    glm::vec3 push = c.normal * -c.separation * keep;
+                    if (glm::length2(push) > 0.0f) {
+                        offset += push;
+                        pushed = true;
+                    }
+                    float into = glm::dot(v, c.normal);
+                    if (into < 0.0f) v = (v - c.normal * into) * keep;
+                }
+            }
+            if (!pushed) break;
+        }
+    }
+    body.velocity = v;
+    if (offset == glm::vec3(0.0f)) return false;
+    obj.set_position(obj.position() + offset);
+    return true;
+}
+
+void Physics::step(float dt) {
+    Impl& m = *impl_;
+    m.any_dynamic = true;  // while a rebuild wakes what is near the newcomers
+    if (m.dirty) m.rebuild(false);
+    m.any_dynamic = false;
+    for (const auto& slot : m.bodies) m.any_dynamic = m.any_dynamic || !slot.body->is_kinematic;
+    // The colliders of bodies: their flags, their bodies' and their poses,
+    // whatever moved them.
+    for (std::uint32_t i : m.bodied) {
+        Impl::Entry& e = m.entries[i];
+        bool kinematic = e.body->is_kinematic;
+        bool trigger = e.collider->is_trigger;
+        bool same_pose = m.pose_unchanged(i);
+        if (kinematic == e.kinematic && trigger == e.trigger && same_pose) continue;
+        e.kinematic = kinematic;
+        e.trigger = trigger;
+        if (!same_pose) {
+            // Re-parented under another body (or none): worked out again below.
+            if ((!m.parents_unchanged(i) || m.keys[i].depth < 0) && e.collider->attached_body() != e.body)
+                m.dirty = true;
+            m.measure(i);
+            m.place_moving(i);
+        }
+        m.touch(i);
+        m.wake_near(i);
+    }
+    if (m.dirty) m.rebuild(false);
+    if (dt > 0.0f) {
+        for (std::size_t s = 0; s < m.bodies.size(); ++s) {
+            Impl::BodySlot& slot = m.bodies[s];
+            Rigidbody& b = *slot.body;
+            if (!b.object().active_in_scene()) continue;
+            if (b.is_kinematic) {
+                b.pending_force_ = glm::vec3(0.0f);
+                b.pending_velocity_change_ = glm::vec3(0.0f);
+                continue;
+            }
+            bool resting = !b.use_gravity && b.velocity == glm::vec3(0.0f) && b.pending_force_ == glm::vec3(0.0f) &&
+                           b.pending_velocity_change_ == glm::vec3(0.0f);
+            if (resting && !slot.woken) continue;
+            slot.woken = false;
+            if (m.integrate(slot, dt, gravity)) m.refresh_body_entries(static_cast<std::uint32_t>(s));
+        }
+    }
+    m.update_contacts();
+}
+
+// ---- rigid bodies ----
+
+void Rigidbody::awake() { world().physics().add(*this); }
+void Rigidbody::on_destroy() { world().physics().remove(*this); }
+
+void Rigidbody::add_force(const glm::vec3& force, ForceMode mode) {
+    forces_.push_back(force);
+    add_pending(pending_force_, pending_velocity_change_, force, mass, mode);
+}
+
+void Rigidbody::add_explosion_force(float force, const glm::vec3& center, float radius, float upwards_modifier,
+                                    ForceMode mode) {
+    explosions_.push_back({force, center, radius, upwards_modifier});
+    glm::vec3 p = object().position();
+    float distance = glm::length(p - center);
+    if (!std::isfinite(distance) || (distance > 0.0f && !(distance <= radius))) return;  // beyond the radius
+    glm::vec3 dir(0.0f, 1.0f, 0.0f);
+    float magnitude = force;
+    if (distance > 0.0f) {
+        magnitude = force * (1.0f - distance / radius);
+        glm::vec3 away = p - (center - glm::vec3(0.0f, upwards_modifier, 0.0f));
+        float l = glm::length(away);
+        if (l > 1e-12f && std::isfinite(l)) dir = away / l;
+    }
+    if (!std::isfinite(magnitude)) return;
+    add_pending(pending_force_, pending_velocity_change_, dir * magnitude, mass, mode);
+}
+
+}  // namespace engine

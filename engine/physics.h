@@ -108,9 +108,6 @@
 //    registration).  An event whose collider leaves during delivery is
 //    dropped.
 //  - Collider types other than box and sphere touch with their world bounds.
-#include "engine/physics.h"
-
-#include <algorithm>
 //
 // The engine's files, one concept each:
 //  - physics_shapes.cpp: box and sphere shapes, their bounds, and the exact

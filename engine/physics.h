@@ -72,7 +72,14 @@
 //    overlaps a solid collider of another body or of no body is pushed out
 //    along the least penetration (exact separating axes for box/box, closest
 //    point for spheres), and the velocity into that surface is removed.  No
-//    bounce, friction or rotation.
+//    bounce and no rotation.
+//  - Friction: every collider has a friction value (default 0.6); a contact
+//    uses the average of its two colliders' values.  Removing a velocity of
+//    u into a surface also takes up to friction x u off the velocity along
+//    it (down to zero, never turning it back), so a body lying on a floor
+//    under gravity slides slowing by friction x g and stops.  Friction is
+//    read as the shape is: a static collider's when it joins (or is marked
+//    moved), a body's collider's at every step.
 //  - Motion is split into substeps of at most 0.05 units (at most 64 per
 //    step), so a floor of 0.1 or more is not tunnelled below ~190 units/s at
 //    60 steps/s.  Bodies move one after the other in the order they joined,
@@ -159,6 +166,7 @@ struct RaycastHit {
 class Collider : public Component {
 public:
     bool is_trigger = false;
+    float friction = 0.6f;  // against another collider: the average of the two
 
     // The rigid body on this object or the nearest parent that has one.
     Rigidbody* attached_body() const;
@@ -183,7 +191,10 @@ public:
     std::optional<RaycastHit> raycast(const Ray& ray, float max_distance) const override;
     bool contains(const glm::vec3& p) const override;
     glm::vec3 closest_point(const glm::vec3& p) const override;
-    static void describe(TypeBuilder<BoxCollider>& t) { t.field("isTrigger", &BoxCollider::is_trigger); }
+    static void describe(TypeBuilder<BoxCollider>& t) {
+        t.field("isTrigger", &BoxCollider::is_trigger);
+        t.field("friction", &BoxCollider::friction);
+    }
 };
 
 class SphereCollider : public Behaviour<SphereCollider, "SphereCollider", Collider> {
@@ -196,6 +207,7 @@ public:
     glm::vec3 closest_point(const glm::vec3& p) const override;
     static void describe(TypeBuilder<SphereCollider>& t) {
         t.field("isTrigger", &SphereCollider::is_trigger);
+        t.field("friction", &SphereCollider::friction);
         t.field("radius", &SphereCollider::radius);
     }
 };

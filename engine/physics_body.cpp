@@ -29,6 +29,19 @@ void add_pending(glm::vec3& force_acc, glm::vec3& velocity_acc, const glm::vec3&
     }
 }
 
+// The velocity left by a contact along `normal` (out of the obstacle) with
+// the combined `friction`: what goes into the surface is removed, and up to
+// friction times that is taken off what slides along it.
+glm::vec3 after_contact(glm::vec3 v, const glm::vec3& normal, float friction, const glm::vec3& keep) {
+    float into = glm::dot(v, normal);
+    if (!(into < 0.0f)) return v;
+    v -= normal * into;
+    float slide = glm::length(v);
+    float stop = friction * -into;
+    v = slide <= stop ? glm::vec3(0.0f) : v * (1.0f - stop / slide);
+    return v * keep;
+}
+
 }  // namespace
 
 // The shape of a body's collider from its live pose, remembering what it was
@@ -123,12 +136,15 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
 
     // Its own solid colliders, and the solid colliders it may meet on the way.
     own.clear();
+    own_friction.clear();
     obstacles.clear();
+    obstacle_friction.clear();
     Aabb reach{glm::vec3(kInf), glm::vec3(-kInf)};
     for (std::uint32_t i : slot.entries) {
         const Entry& e = entries[i];
         if (e.trigger) continue;
         own.push_back(e.shape);
+        own_friction.push_back(e.friction);
         reach = merged(reach, merged(e.box, Aabb{e.box.min + v * dt, e.box.max + v * dt}));
     }
     if (!own.empty() && finite(reach.min) && finite(reach.max)) {
@@ -139,7 +155,10 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
             near.push_back(i);
         });
         std::sort(near.begin(), near.end());  // in registration order, however the grid holds them
-        for (std::uint32_t i : near) obstacles.push_back(entries[i].shape);
+        for (std::uint32_t i : near) {
+            obstacles.push_back(entries[i].shape);
+            obstacle_friction.push_back(entries[i].friction);
+        }
     }
 
     GameObject& obj = body.object();
@@ -153,17 +172,16 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
         offset += v * h;
         for (int pass = 0; pass < kResolvePasses && !obstacles.empty(); ++pass) {
             bool pushed = false;
-            for (const Shape& base : own) {
-                for (const Shape& other : obstacles) {
-                    Contact c = contact(translated(base, offset), other);
+            for (std::size_t a = 0; a < own.size(); ++a) {
+                for (std::size_t o = 0; o < obstacles.size(); ++o) {
+                    Contact c = contact(translated(own[a], offset), obstacles[o]);
                     if (!(c.separation < 0.0f)) continue;
                     glm::vec3 push = c.normal * -c.separation * keep;
                     if (glm::length2(push) > 0.0f) {
                         offset += push;
                         pushed = true;
                     }
-                    float into = glm::dot(v, c.normal);
-                    if (into < 0.0f) v = (v - c.normal * into) * keep;
+                    v = after_contact(v, c.normal, 0.5f * (own_friction[a] + obstacle_friction[o]), keep);
                 }
             }
             if (!pushed) break;
@@ -187,6 +205,7 @@ void Physics::step(float dt) {
         Impl::Entry& e = m.entries[i];
         bool kinematic = e.body->is_kinematic;
         bool trigger = e.collider->is_trigger;
+        e.friction = e.collider->friction;
         bool same_pose = m.pose_unchanged(i);
         if (kinematic == e.kinematic && trigger == e.trigger && same_pose) continue;
         e.kinematic = kinematic;

@@ -84,6 +84,7 @@ void Physics::Impl::rebuild(bool remeasure_all) {
         auto slot = e.body ? body_slots.find(e.body) : body_slots.end();
         e.body_slot = slot != body_slots.end() ? slot->second : -1;
         e.trigger = c->is_trigger;
+        e.friction = c->friction;
         e.kinematic = e.body && e.body->is_kinematic;
         e.remeasure = false;
         e.place = Place::none;

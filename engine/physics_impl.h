@@ -96,6 +96,7 @@ struct Physics::Impl {
         Rigidbody* body;
         std::int32_t body_slot;  // in `bodies`, -1 when none (or not yet joined)
         bool trigger;
+        float friction;
         bool kinematic;  // its body is kinematic
         bool moved;      // shape, flags or body changed since the pairs were last measured
         bool remeasure;  // mark_moved: measure again at the next rebuild
@@ -175,6 +176,7 @@ struct Physics::Impl {
     std::vector<PoseKey> old_keys;
     std::unordered_map<const Rigidbody*, std::int32_t> body_slots;
     std::vector<Shape> own, obstacles;
+    std::vector<float> own_friction, obstacle_friction;  // parallel to own, obstacles
     std::vector<Pair> now, exits, enters;
 
     // Per-query visit marks, so an entry in several cells is tested once.

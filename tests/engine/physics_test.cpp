@@ -486,6 +486,40 @@ TEST(PhysicsContact, DroppedBodyTouchesOnceAndRestsOnTheFloor) {
     }
 }
 
+// A box sliding along a floor slows by the average of the two frictions
+// times g each second, and stops for good.
+TEST(PhysicsContact, FrictionIsTheAverageOfTheTwoCollidersAndStopsASlide) {
+    struct Case {
+        float item, floor;
+    };
+    const Case cases[] = {{0.6f, 0.6f}, {0.0f, 1.0f}, {0.2f, 0.4f}, {0.0f, 0.0f}};
+    const float dt = 1.0f / 60.0f, g = 9.81f, speed = 3.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " on " << c.floor);
+        World w;
+        add_box(w, "Floor", {0, -0.5f, 0}, {100, 1, 100}).friction = c.floor;
+        auto& item = add_box(w, "Item", {0, 0.25f, 0}, glm::vec3(0.5f));
+        item.friction = c.item;
+        auto& body = item.object().add<Rigidbody>();
+        w.physics().step(dt);  // settled on the floor
+        body.velocity = {speed, 0, 0};
+        w.physics().step(dt);
+        const float mu = 0.5f * (c.item + c.floor);
+        EXPECT_NEAR(body.velocity.x, speed - mu * g * dt, 1e-4f);
+        for (int f = 0; f < 120; ++f) w.physics().step(dt);
+        if (mu == 0.0f) {
+            EXPECT_NEAR(body.velocity.x, speed, 1e-4f) << "no friction: it slides on";
+            continue;
+        }
+        EXPECT_EQ(body.velocity, glm::vec3(0.0f)) << "stopped, not crawling";
+        const float x = item.object().position().x;
+        EXPECT_NEAR(x, speed * speed / (2.0f * mu * g), 0.05f) << "the stopping distance";
+        for (int f = 0; f < 60; ++f) w.physics().step(dt);
+        EXPECT_EQ(item.object().position().x, x);
+        EXPECT_NEAR(item.object().position().y, 0.25f, 1e-5f);
+    }
+}
+
 TEST(PhysicsEvents, KinematicBodyOnASolidDoesNotTouch) {
     World w;
     auto& wall_probe = add_box(w, "Wall", {0, 0, 0}).object().add<Probe>();

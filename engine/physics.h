@@ -80,9 +80,13 @@
 //    under gravity slides slowing by friction x g and stops.  Friction is
 //    read as the shape is: a static collider's when it joins (or is marked
 //    moved), a body's collider's at every step.
-//  - Motion is split into substeps of at most 0.05 units (at most 64 per
-//    step), so a floor of 0.1 or more is not tunnelled below ~190 units/s at
-//    60 steps/s.  Bodies move one after the other in the order they joined,
+//  - Each moving body's solid colliders sweep their bounds through the step;
+//    only the neighbours whose bounds meet that sweep (grown by 0.1) are
+//    tested exactly.  With none, the body makes its whole move at once, so a
+//    body in empty space costs one bounds test per neighbour however fast it
+//    goes.  Against the neighbours it meets, motion is split into substeps of
+//    at most 0.05 units (at most 64 per step), so a floor of 0.1 or more is
+//    not tunnelled below ~190 units/s at 60 steps/s.  Bodies move one after the other in the order they joined,
 //    each against the others' poses of that moment (a body's colliders are
 //    measured again as soon as it moved); obstacles are taken in registration
 //    order.

@@ -134,24 +134,27 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
     body.pending_velocity_change_ = glm::vec3(0.0f);
     v *= keep;
 
-    // Its own solid colliders, and the solid colliders it may meet on the way.
+    // Its own solid colliders, and the bounds they sweep through in the step.
     own.clear();
     own_friction.clear();
     obstacles.clear();
     obstacle_friction.clear();
-    Aabb reach{glm::vec3(kInf), glm::vec3(-kInf)};
+    Aabb sweep{glm::vec3(kInf), glm::vec3(-kInf)};
     for (std::uint32_t i : slot.entries) {
         const Entry& e = entries[i];
         if (e.trigger) continue;
         own.push_back(e.shape);
         own_friction.push_back(e.friction);
-        reach = merged(reach, merged(e.box, Aabb{e.box.min + v * dt, e.box.max + v * dt}));
+        sweep = merged(sweep, merged(e.box, Aabb{e.box.min + v * dt, e.box.max + v * dt}));
     }
-    if (!own.empty() && finite(reach.min) && finite(reach.max)) {
+    // The solid colliders it may meet on the way: the neighbours whose bounds
+    // meet the sweep.  Only those are tested exactly, substep by substep.
+    if (!own.empty() && finite(sweep.min) && finite(sweep.max)) {
+        const Aabb reach = grown(sweep, kCandidateMargin);
         near.clear();
-        for_each_near(grown(reach, kCandidateMargin), [&](std::uint32_t i) {
+        for_each_near(reach, [&](std::uint32_t i) {
             const Entry& e = entries[i];
-            if (e.trigger || e.body == &body) return;
+            if (e.trigger || e.body == &body || !overlap(reach, e.box)) return;
             near.push_back(i);
         });
         std::sort(near.begin(), near.end());  // in registration order, however the grid holds them
@@ -164,8 +167,8 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
     GameObject& obj = body.object();
     glm::vec3 offset(0.0f);
     float travel = glm::length(v) * dt;
-    int n = 1;
-    if (travel > kMaxSubstepTravel && std::isfinite(travel))
+    int n = 1;  // nothing in the way: one move, however far
+    if (!obstacles.empty() && travel > kMaxSubstepTravel && std::isfinite(travel))
         n = std::min(kMaxSubsteps, static_cast<int>(std::ceil(travel / kMaxSubstepTravel)));
     float h = dt / static_cast<float>(n);
     for (int step = 0; step < n; ++step) {

@@ -486,6 +486,48 @@ TEST(PhysicsContact, DroppedBodyTouchesOnceAndRestsOnTheFloor) {
     }
 }
 
+// However fast it comes (up to the header's ~190 units/s at 60 steps/s), a
+// body stops on a floor 0.1 thick: the sweep finds the floor, and the
+// substeps against it do not jump over it.  Boxes beside the way (their
+// bounds clear of the sweep) neither stop nor touch it.
+TEST(PhysicsContact, FastBodiesDoNotTunnelThroughAThinFloor) {
+    struct Case {
+        const char* what;
+        bool sphere;
+        float speed;  // downwards
+    };
+    const Case cases[] = {
+        {"box at 60", false, 60.0f},
+        {"ball at 60", true, 60.0f},
+        {"box at 185", false, 185.0f},
+        {"ball at 185", true, 185.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        add_box(w, "Floor", {0, -0.05f, 0}, {10, 0.1f, 10});  // top at y = 0
+        for (int i = 0; i < 10; ++i) add_box(w, "Beside" + std::to_string(i), {0.8f, 3.0f + 6.0f * i, 0}, glm::vec3(0.5f));
+        GameObject& item = w.create("Item");
+        item.local_position = {0, 80, 0};
+        if (c.sphere)
+            item.add<SphereCollider>().radius = 0.25f;
+        else
+            item.add<BoxCollider>().size = glm::vec3(0.5f);
+        auto& body = item.add<Rigidbody>();
+        body.use_gravity = false;
+        body.velocity = {0, -c.speed, 0};
+        auto& probe = item.add<Probe>();
+        for (int f = 0; f < 120; ++f) {
+            w.physics().step(1.0f / 60.0f);
+            ASSERT_GT(item.position().y, 0.25f - 0.06f) << "frame " << f << ": through the floor";
+        }
+        EXPECT_NEAR(item.position().y, 0.25f, 1e-4f);
+        EXPECT_EQ(item.position().x, 0.0f);
+        EXPECT_EQ(body.velocity, glm::vec3(0.0f));
+        EXPECT_EQ(probe.events, (std::vector<std::string>{"touch Floor"}));
+    }
+}
+
 // A box sliding along a floor slows by the average of the two frictions
 // times g each second, and stops for good.
 TEST(PhysicsContact, FrictionIsTheAverageOfTheTwoCollidersAndStopsASlide) {

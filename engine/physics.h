@@ -90,10 +90,20 @@
 //    each against the others' poses of that moment (a body's colliders are
 //    measured again as soon as it moved); obstacles are taken in registration
 //    order.
-//  - A body at rest (no gravity, zero velocity, nothing pending) is not
-//    integrated, so not pushed out either, until something changes near it:
-//    a collider within reach that moved, joined or changed its flags, or its
-//    own pose written.
+//  - Before it moves, a body's velocity into what it already touches (within
+//    1e-4) is removed, with friction; overlaps of 1e-4 or less are not pushed
+//    out.  So a body lying on its supports stays exactly where it lies, with
+//    a velocity of exactly zero.
+//  - Sleep: a body whose step left it exactly where it was with zero velocity
+//    is not stepped again until something could make a difference: a force,
+//    a velocity or a pose written to it (or to a parent); a collider within
+//    0.1 of its bounds that moves (from where it was or to where it goes),
+//    joins, leaves or changes its flags or body; its own use of gravity or
+//    constraints, or the gravity, changed.  A body with no gravity, no
+//    velocity and nothing pending sleeps from the start the same way.  Sleep
+//    is exact, not a threshold: the skipped steps are ones that would change
+//    nothing, so Physics::set_sleeping(false) (every awake body stepped every
+//    step) plays the same.
 //  - Colliders attached to the same body never touch each other.
 //
 // Events
@@ -294,6 +304,11 @@ public:
     // One step: integrate bodies, resolve solid overlaps of moving bodies,
     // then deliver trigger enter/exit and contact-enter events.
     void step(float dt);
+
+    // Whether bodies at rest sleep (on by default); off, every body is
+    // stepped at every step, which plays the same, only slower.
+    void set_sleeping(bool on);
+    bool sleeping() const;
 
     // Nearest hit along the ray within max_distance (infinity: unlimited).
     std::optional<RaycastHit> raycast(const Ray& ray, float max_distance,

@@ -104,25 +104,51 @@ bool Physics::Impl::parents_unchanged(std::uint32_t i) const {
 
 void Physics::Impl::wake_near(std::uint32_t i) {
     if (entries[i].body_slot >= 0) bodies[static_cast<std::size_t>(entries[i].body_slot)].woken = true;
+    wake_around(entries[i].box);
+}
+
+// The bodies whose colliders are within reach of `box`.
+void Physics::Impl::wake_around(const Aabb& box) {
     if (!any_dynamic) return;  // only kinematic bodies: nobody to push
-    for_each_near(grown(entries[i].box, kCandidateMargin), [&](std::uint32_t j) {
+    const Aabb reach = grown(box, kCandidateMargin);
+    for_each_near(reach, [&](std::uint32_t j) {
         const Entry& e = entries[j];
-        if (e.body_slot >= 0 && !e.kinematic) bodies[static_cast<std::size_t>(e.body_slot)].woken = true;
+        if (e.body_slot >= 0 && !e.kinematic && overlap(reach, e.box))
+            bodies[static_cast<std::size_t>(e.body_slot)].woken = true;
     });
 }
 
-// New shapes for the colliders of one body whose pose changed.
+// New shapes for the colliders of one body whose pose changed; what lay
+// around them where they were is woken too.
 void Physics::Impl::refresh_body_entries(std::uint32_t slot) {
     for (std::uint32_t i : bodies[slot].entries) {
         if (pose_unchanged(i)) continue;
+        const Aabb before = entries[i].box;
         measure(i);
         place_moving(i);
         touch(i);
         wake_near(i);
+        wake_around(before);
     }
 }
 
-// Moves one body through its step; true when it moved.
+// Whether a step of the body would leave it as it is: its last step left it
+// where it was with no velocity, nothing was written to it or changed near
+// it since (that wakes it), and the step would go by the same gravity and
+// constraints.  A body without gravity, velocity or anything pending is at
+// rest wherever it is.
+bool Physics::Impl::may_sleep(const BodySlot& slot, const glm::vec3& gravity) const {
+    const Rigidbody& b = *slot.body;
+    if (!sleeping || slot.woken || b.velocity != glm::vec3(0.0f) || b.pending_force_ != glm::vec3(0.0f) ||
+        b.pending_velocity_change_ != glm::vec3(0.0f))
+        return false;
+    if (!b.use_gravity) return true;
+    return slot.asleep && slot.slept_with_gravity && slot.slept_constraints == b.constraints &&
+           slot.slept_gravity == gravity;
+}
+
+// Moves one body through its step; true when it moved.  Sets whether it is
+// asleep after it.
 bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity) {
     Rigidbody& body = *slot.body;
     float mass = body.mass >= kMinMass ? body.mass : kMinMass;
@@ -164,13 +190,27 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
         }
     }
 
+    // What it lies on or against already: the velocity into those surfaces
+    // goes (with friction) before it moves.  Only an overlap deeper than the
+    // slop needs pushing out.
+    bool overlapping = false;
+    for (std::size_t a = 0; a < own.size(); ++a) {
+        for (std::size_t o = 0; o < obstacles.size(); ++o) {
+            Contact c = contact(own[a], obstacles[o]);
+            if (c.separation < -kRestSlop) overlapping = true;
+            if (c.separation <= kRestSlop)
+                v = after_contact(v, c.normal, 0.5f * (own_friction[a] + obstacle_friction[o]), keep);
+        }
+    }
+
     GameObject& obj = body.object();
     glm::vec3 offset(0.0f);
     float travel = glm::length(v) * dt;
     int n = 1;  // nothing in the way: one move, however far
     if (!obstacles.empty() && travel > kMaxSubstepTravel && std::isfinite(travel))
         n = std::min(kMaxSubsteps, static_cast<int>(std::ceil(travel / kMaxSubstepTravel)));
-    float h = dt / static_cast<float>(n);
+    if (v == glm::vec3(0.0f) && !overlapping) n = 0;  // held where it is
+    float h = dt / static_cast<float>(std::max(n, 1));
     for (int step = 0; step < n; ++step) {
         offset += v * h;
         for (int pass = 0; pass < kResolvePasses && !obstacles.empty(); ++pass) {
@@ -178,7 +218,7 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
             for (std::size_t a = 0; a < own.size(); ++a) {
                 for (std::size_t o = 0; o < obstacles.size(); ++o) {
                     Contact c = contact(translated(own[a], offset), obstacles[o]);
-                    if (!(c.separation < 0.0f)) continue;
+                    if (!(c.separation < -kRestSlop)) continue;
                     glm::vec3 push = c.normal * -c.separation * keep;
                     if (glm::length2(push) > 0.0f) {
                         offset += push;
@@ -191,6 +231,12 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
         }
     }
     body.velocity = v;
+    // Left where it was with no velocity: the same step would do the same
+    // again, so it sleeps until something changes.
+    slot.asleep = offset == glm::vec3(0.0f) && v == glm::vec3(0.0f);
+    slot.slept_with_gravity = body.use_gravity;
+    slot.slept_constraints = body.constraints;
+    slot.slept_gravity = gravity;
     if (offset == glm::vec3(0.0f)) return false;
     obj.set_position(obj.position() + offset);
     return true;
@@ -213,6 +259,7 @@ void Physics::step(float dt) {
         if (kinematic == e.kinematic && trigger == e.trigger && same_pose) continue;
         e.kinematic = kinematic;
         e.trigger = trigger;
+        const Aabb before = e.box;
         if (!same_pose) {
             // Re-parented under another body (or none): worked out again below.
             if ((!m.parents_unchanged(i) || m.keys[i].depth < 0) && e.collider->attached_body() != e.body)
@@ -222,6 +269,7 @@ void Physics::step(float dt) {
         }
         m.touch(i);
         m.wake_near(i);
+        if (!same_pose) m.wake_around(before);
     }
     if (m.dirty) m.rebuild(false);
     if (dt > 0.0f) {
@@ -234,9 +282,7 @@ void Physics::step(float dt) {
                 b.pending_velocity_change_ = glm::vec3(0.0f);
                 continue;
             }
-            bool resting = !b.use_gravity && b.velocity == glm::vec3(0.0f) && b.pending_force_ == glm::vec3(0.0f) &&
-                           b.pending_velocity_change_ == glm::vec3(0.0f);
-            if (resting && !slot.woken) continue;
+            if (m.may_sleep(slot, gravity)) continue;
             slot.woken = false;
             if (m.integrate(slot, dt, gravity)) m.refresh_body_entries(static_cast<std::uint32_t>(s));
         }

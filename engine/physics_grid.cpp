@@ -64,6 +64,7 @@ void Physics::Impl::rebuild(bool remeasure_all) {
     keys.reserve(order.size());
     bodied.clear();
     changed.clear();
+    left.clear();
     body_slots.clear();
     for (std::size_t s = 0; s < bodies.size(); ++s) {
         body_slots.emplace(bodies[s].body, static_cast<std::int32_t>(s));
@@ -104,11 +105,19 @@ void Physics::Impl::rebuild(bool remeasure_all) {
                         n.shape.radius != old->shape.radius))
                 n.moved = true;
         }
-        if (n.moved) changed.push_back(i);
+        if (n.moved) {
+            changed.push_back(i);
+            if (old) left.push_back(old->box);
+        }
         if (e.body) {
             bodied.push_back(i);
             if (e.body_slot >= 0) bodies[static_cast<std::size_t>(e.body_slot)].entries.push_back(i);
         }
+    }
+    // Where the colliders that left were (both lists in serial order).
+    for (std::size_t o = 0, n = 0; o < old_entries.size(); ++o) {
+        while (n < entries.size() && entries[n].serial < old_entries[o].serial) ++n;
+        if (n == entries.size() || entries[n].serial != old_entries[o].serial) left.push_back(old_entries[o].box);
     }
     old_entries.clear();
     old_keys.clear();
@@ -117,6 +126,7 @@ void Physics::Impl::rebuild(bool remeasure_all) {
     build_grid();
     dirty = false;
     for (std::uint32_t i : changed) wake_near(i);
+    for (const Aabb& box : left) wake_around(box);
 }
 
 void Physics::Impl::build_grid() {

@@ -26,6 +26,10 @@ constexpr int kMaxSubsteps = 64;
 constexpr int kResolvePasses = 4;
 constexpr float kMinMass = 1e-7f;
 constexpr float kCandidateMargin = 0.1f;
+// Shapes this close count as touching for a body at rest on them, and
+// overlaps this shallow are not pushed out: a body lying on its supports
+// stays exactly where it lies.
+constexpr float kRestSlop = 1e-4f;
 
 struct Shape {
     enum Kind : std::uint8_t { box, sphere, other } kind = box;
@@ -123,9 +127,15 @@ struct Physics::Impl {
     };
 
     struct BodySlot {
-        Rigidbody* body;
-        bool woken;                           // something near it changed: integrate even at rest
+        Rigidbody* body = nullptr;
+        bool woken = true;                    // something near it changed: integrate even at rest
         std::vector<std::uint32_t> entries;   // its colliders, as of the last rebuild
+        // Asleep: its last step left it where it was with no velocity; what
+        // that step went by, so that a change of any of it wakes the body.
+        bool asleep = false;
+        bool slept_with_gravity = false;
+        unsigned slept_constraints = 0;
+        glm::vec3 slept_gravity{0.0f};
     };
 
     struct Pair {
@@ -143,6 +153,7 @@ struct Physics::Impl {
     bool removed = false;  // `order` holds stale slots
     std::vector<BodySlot> bodies;  // joined rigid bodies, in joining order
     bool any_dynamic = true;       // some joined body is not kinematic (as of the step's start)
+    bool sleeping = true;          // bodies at rest are left alone until something near them changes
 
     std::vector<Entry> entries;  // as of the last rebuild, in registration order
     std::vector<PoseKey> keys;   // parallel to entries; used for entries with a body
@@ -173,6 +184,7 @@ struct Physics::Impl {
     std::vector<std::uint32_t> gridded, fill, near;
     std::vector<float> extents;
     std::vector<Entry> old_entries;
+    std::vector<Aabb> left;  // rebuild: where colliders that left or moved were
     std::vector<PoseKey> old_keys;
     std::unordered_map<const Rigidbody*, std::int32_t> body_slots;
     std::vector<Shape> own, obstacles;
@@ -252,6 +264,8 @@ struct Physics::Impl {
     bool parents_unchanged(std::uint32_t i) const;
     void refresh_body_entries(std::uint32_t slot);
     void wake_near(std::uint32_t i);
+    void wake_around(const Aabb& box);
+    bool may_sleep(const BodySlot& slot, const glm::vec3& gravity) const;
 
     // Calls f(entry index) once for every entry whose cells meet `box`
     // (a superset of those whose bounds meet it).

@@ -50,7 +50,9 @@ void Physics::add(Rigidbody& b) {
     Impl& m = *impl_;
     for (const auto& s : m.bodies)
         if (s.body == &b) return;
-    m.bodies.push_back({&b, true, {}});
+    Impl::BodySlot slot;
+    slot.body = &b;
+    m.bodies.push_back(std::move(slot));
     m.dirty = true;
 }
 
@@ -65,6 +67,14 @@ void Physics::remove(Rigidbody& b) {
 std::size_t Physics::body_count() const { return impl_->bodies.size(); }
 
 void Physics::sync() const { impl_->rebuild(true); }
+
+void Physics::set_sleeping(bool on) {
+    Impl& m = *impl_;
+    m.sleeping = on;
+    for (auto& slot : m.bodies) slot.woken = true;
+}
+
+bool Physics::sleeping() const { return impl_->sleeping; }
 
 void Physics::mark_moved(Collider& c) {
     Impl& m = *impl_;

@@ -142,6 +142,7 @@
 //  - physics_world.cpp: colliders and bodies joining and leaving; layers.
 //  - physics_impl.h: the state they share.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -309,6 +310,19 @@ public:
     // stepped at every step, which plays the same, only slower.
     void set_sleeping(bool on);
     bool sleeping() const;
+    // Bodies left asleep (not stepped) by the last step with time; none
+    // while sleeping is off.
+    std::size_t asleep_count() const;
+
+    // For tools and tests that follow the physics: `stepped` is called at
+    // the end of every step, `event` for every event as it is delivered
+    // ("on_trigger_enter", "on_trigger_exit" or "on_collision_enter", with
+    // the pair's colliders in registration order).
+    struct Watch {
+        std::function<void()> stepped;
+        std::function<void(const Collider&, const Collider&, const char*)> event;
+    };
+    void watch(Watch w);
 
     // Nearest hit along the ray within max_distance (infinity: unlimited).
     std::optional<RaycastHit> raycast(const Ray& ray, float max_distance,

@@ -233,7 +233,7 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
     body.velocity = v;
     // Left where it was with no velocity: the same step would do the same
     // again, so it sleeps until something changes.
-    slot.asleep = offset == glm::vec3(0.0f) && v == glm::vec3(0.0f);
+    slot.asleep = sleeping && offset == glm::vec3(0.0f) && v == glm::vec3(0.0f);
     slot.slept_with_gravity = body.use_gravity;
     slot.slept_constraints = body.constraints;
     slot.slept_gravity = gravity;
@@ -273,6 +273,7 @@ void Physics::step(float dt) {
     }
     if (m.dirty) m.rebuild(false);
     if (dt > 0.0f) {
+        m.asleep = 0;
         for (std::size_t s = 0; s < m.bodies.size(); ++s) {
             Impl::BodySlot& slot = m.bodies[s];
             Rigidbody& b = *slot.body;
@@ -282,12 +283,16 @@ void Physics::step(float dt) {
                 b.pending_velocity_change_ = glm::vec3(0.0f);
                 continue;
             }
-            if (m.may_sleep(slot, gravity)) continue;
+            if (m.may_sleep(slot, gravity)) {
+                ++m.asleep;
+                continue;
+            }
             slot.woken = false;
             if (m.integrate(slot, dt, gravity)) m.refresh_body_entries(static_cast<std::uint32_t>(s));
         }
     }
     m.update_contacts();
+    if (m.watcher.stepped) m.watcher.stepped();
 }
 
 // ---- rigid bodies ----

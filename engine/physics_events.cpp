@@ -102,6 +102,7 @@ void Physics::Impl::deliver(const Pair& p, int kind) {
     auto valid = [&] { return registered(ca, sa) && registered(cb, sb); };
     if (!valid()) return;
     static const char* const names[] = {"on_trigger_exit", "on_trigger_enter", "on_collision_enter"};
+    if (watcher.event) watcher.event(*ca, *cb, names[kind]);
 
     auto tell_side = [&](Collider& self, Collider& other, const glm::vec3& normal) {
         if (!valid()) return;

@@ -153,7 +153,9 @@ struct Physics::Impl {
     bool removed = false;  // `order` holds stale slots
     std::vector<BodySlot> bodies;  // joined rigid bodies, in joining order
     bool any_dynamic = true;       // some joined body is not kinematic (as of the step's start)
-    bool sleeping = true;          // bodies at rest are left alone until something near them changes
+    Watch watcher;
+    bool sleeping = true;
+    std::size_t asleep = 0;        // bodies the last step with time left asleep          // bodies at rest are left alone until something near them changes
 
     std::vector<Entry> entries;  // as of the last rebuild, in registration order
     std::vector<PoseKey> keys;   // parallel to entries; used for entries with a body

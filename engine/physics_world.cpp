@@ -76,6 +76,10 @@ void Physics::set_sleeping(bool on) {
 
 bool Physics::sleeping() const { return impl_->sleeping; }
 
+std::size_t Physics::asleep_count() const { return impl_->asleep; }
+
+void Physics::watch(Watch w) { impl_->watcher = std::move(w); }
+
 void Physics::mark_moved(Collider& c) {
     Impl& m = *impl_;
     auto it = m.live.find(&c);

@@ -31,13 +31,10 @@ void tell(World& world, GameObject& obj, const char* what, Valid&& still_valid, 
 }  // namespace
 
 void Physics::Impl::update_contacts() {
+    // Pairs whose sides are both unchanged stand as they stood: with nothing
+    // changed, every pair does.
+    if (changed.empty()) return;
     now.clear();
-    // Pairs whose sides are both unchanged stand as they stood.
-    for (const Pair& p : touching) {
-        std::int32_t a = index_by_serial(p.a), b = index_by_serial(p.b);
-        if (a < 0 || b < 0) continue;
-        if (!entries[static_cast<std::size_t>(a)].moved && !entries[static_cast<std::size_t>(b)].moved) now.push_back(p);
-    }
     // The changed ones are measured again against what is around them.
     for (std::uint32_t i : changed) {
         for_each_near(grown(entries[i].box, kContactMargin), [&](std::uint32_t j) {
@@ -51,13 +48,24 @@ void Physics::Impl::update_contacts() {
             if (!overlap(grown(a.box, trigger ? 0.0f : kContactMargin), b.box)) return;  // bounds apart: shapes too
             Contact c = contact(a.shape, b.shape);
             if (trigger ? c.separation <= 0.0f : c.separation <= kContactMargin)
-                now.push_back({a.serial, b.serial, trigger, c});
+                now.push_back({a.serial, b.serial, trigger, c, std::min(i, j), std::max(i, j)});
         });
     }
-    for (std::uint32_t i : changed) entries[i].moved = false;
-    changed.clear();
     auto by_key = [](const Pair& x, const Pair& y) { return x.key() < y.key(); };
     std::sort(now.begin(), now.end(), by_key);
+    // The pairs that stood before with a changed side, taken out of the
+    // standing ones (both lists stay in key order).
+    before.clear();
+    std::size_t kept = 0;
+    for (const Pair& p : touching) {
+        if (entries[p.ia].moved || entries[p.ib].moved)
+            before.push_back(p);
+        else
+            touching[kept++] = p;
+    }
+    touching.resize(kept);
+    for (std::uint32_t i : changed) entries[i].moved = false;
+    changed.clear();
 
     // Still a pair that could overlap (both present, on different objects,
     // with a body, of the same kind), so that it ends with an exit.
@@ -70,9 +78,12 @@ void Physics::Impl::update_contacts() {
     };
     exits.clear();
     enters.clear();
-    std::set_difference(touching.begin(), touching.end(), now.begin(), now.end(), std::back_inserter(exits), by_key);
-    std::set_difference(now.begin(), now.end(), touching.begin(), touching.end(), std::back_inserter(enters), by_key);
-    touching.swap(now);  // before any handler runs: a collider leaving now drops its pairs from here
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(exits), by_key);
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(enters), by_key);
+    // Before any handler runs: a collider leaving now drops its pairs from here.
+    after.resize(touching.size() + now.size());
+    std::merge(touching.begin(), touching.end(), now.begin(), now.end(), after.begin(), by_key);
+    touching.swap(after);
     if (exits.empty() && enters.empty()) return;
 
     // Handlers may end up here again only through a new step, never during

@@ -127,6 +127,15 @@ void Physics::Impl::rebuild(bool remeasure_all) {
     dirty = false;
     for (std::uint32_t i : changed) wake_near(i);
     for (const Aabb& box : left) wake_around(box);
+    // The touching pairs' entries, found anew (those of colliders that left
+    // end silently).
+    std::erase_if(touching, [&](Pair& p) {
+        std::int32_t a = index_by_serial(p.a), b = index_by_serial(p.b);
+        if (a < 0 || b < 0) return true;
+        p.ia = static_cast<std::uint32_t>(a);
+        p.ib = static_cast<std::uint32_t>(b);
+        return false;
+    });
 }
 
 void Physics::Impl::build_grid() {

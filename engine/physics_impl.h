@@ -142,6 +142,7 @@ struct Physics::Impl {
         std::uint64_t a, b;  // serials, a < b
         bool trigger;
         Contact contact;     // normal from b towards a
+        std::uint32_t ia, ib;  // their entries, as of the last rebuild
         auto key() const { return std::tuple(a, b, trigger); }
     };
 
@@ -191,7 +192,7 @@ struct Physics::Impl {
     std::unordered_map<const Rigidbody*, std::int32_t> body_slots;
     std::vector<Shape> own, obstacles;
     std::vector<float> own_friction, obstacle_friction;  // parallel to own, obstacles
-    std::vector<Pair> now, exits, enters;
+    std::vector<Pair> now, before, after, exits, enters;
 
     // Per-query visit marks, so an entry in several cells is tested once.
     mutable std::vector<std::uint32_t> marks;

@@ -78,8 +78,9 @@
 //    u into a surface also takes up to friction x u off the velocity along
 //    it (down to zero, never turning it back), so a body lying on a floor
 //    under gravity slides slowing by friction x g and stops.  Friction is
-//    read as the shape is: a static collider's when it joins (or is marked
-//    moved), a body's collider's at every step.
+//    read as the trigger flag is: a static collider's when it joins and
+//    whenever the broad phase is rebuilt (colliders or bodies came or went,
+//    mark_moved, sync), a body's collider's at every step.
 //  - Each moving body's solid colliders sweep their bounds through the step;
 //    only the neighbours whose bounds meet that sweep (grown by 0.1) are
 //    tested exactly.  With none, the body makes its whole move at once, so a

@@ -254,11 +254,12 @@ void Physics::step(float dt) {
         Impl::Entry& e = m.entries[i];
         bool kinematic = e.body->is_kinematic;
         bool trigger = e.collider->is_trigger;
-        e.friction = e.collider->friction;
+        float friction = e.collider->friction;
         bool same_pose = m.pose_unchanged(i);
-        if (kinematic == e.kinematic && trigger == e.trigger && same_pose) continue;
+        if (kinematic == e.kinematic && trigger == e.trigger && friction == e.friction && same_pose) continue;
         e.kinematic = kinematic;
         e.trigger = trigger;
+        e.friction = friction;
         const Aabb before = e.box;
         if (!same_pose) {
             // Re-parented under another body (or none): worked out again below.

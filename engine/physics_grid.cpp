@@ -90,7 +90,8 @@ void Physics::Impl::rebuild(bool remeasure_all) {
         e.remeasure = false;
         e.place = Place::none;
         e.shape.kind = r.kind;
-        bool same = old && old->body == e.body && old->trigger == e.trigger && old->kinematic == e.kinematic;
+        bool same = old && old->body == e.body && old->trigger == e.trigger && old->kinematic == e.kinematic &&
+                    old->friction == e.friction;
         e.moved = !same || old->moved;
         entries.push_back(e);
         keys.push_back(old ? old_keys[k] : PoseKey{});

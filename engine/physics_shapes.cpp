@@ -222,13 +222,22 @@ Contact contact(const Shape& a, const Shape& b) {
 
 }  // namespace physics_detail
 
-Aabb BoxCollider::world_bounds() const { return bounds(box_shape(object(), center, size)); }
-std::optional<RaycastHit> BoxCollider::raycast(const Ray& ray, float max_distance) const {
+namespace {
+
+// A collider's own ray cast against its live shape.
+std::optional<RaycastHit> cast_at(const Collider& c, const Shape& shape, const Ray& ray, float max_distance) {
     float len = glm::length(ray.direction);
     if (!(len > 1e-12f) || !std::isfinite(len)) return std::nullopt;
-    auto h = shape_raycast(box_shape(object(), center, size), ray.origin, ray.direction / len, max_distance);
+    auto h = shape_raycast(shape, ray.origin, ray.direction / len, max_distance);
     if (!h) return std::nullopt;
-    return RaycastHit{const_cast<BoxCollider*>(this), &object(), h->point, h->normal, h->distance};
+    return RaycastHit{const_cast<Collider*>(&c), &c.object(), h->point, h->normal, h->distance};
+}
+
+}  // namespace
+
+Aabb BoxCollider::world_bounds() const { return bounds(box_shape(object(), center, size)); }
+std::optional<RaycastHit> BoxCollider::raycast(const Ray& ray, float max_distance) const {
+    return cast_at(*this, box_shape(object(), center, size), ray, max_distance);
 }
 bool BoxCollider::contains(const glm::vec3& p) const { return shape_contains(box_shape(object(), center, size), p); }
 glm::vec3 BoxCollider::closest_point(const glm::vec3& p) const {
@@ -237,11 +246,7 @@ glm::vec3 BoxCollider::closest_point(const glm::vec3& p) const {
 
 Aabb SphereCollider::world_bounds() const { return bounds(sphere_shape(object(), center, radius)); }
 std::optional<RaycastHit> SphereCollider::raycast(const Ray& ray, float max_distance) const {
-    float len = glm::length(ray.direction);
-    if (!(len > 1e-12f) || !std::isfinite(len)) return std::nullopt;
-    auto h = shape_raycast(sphere_shape(object(), center, radius), ray.origin, ray.direction / len, max_distance);
-    if (!h) return std::nullopt;
-    return RaycastHit{const_cast<SphereCollider*>(this), &object(), h->point, h->normal, h->distance};
+    return cast_at(*this, sphere_shape(object(), center, radius), ray, max_distance);
 }
 bool SphereCollider::contains(const glm::vec3& p) const {
     return shape_contains(sphere_shape(object(), center, radius), p);

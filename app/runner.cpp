@@ -360,6 +360,7 @@ bool Runner::open_world() {
     world_->device().reachability = options_.net;
     world_->device().system_memory_mb = options_.memory_mb;
     open_sdk();
+    if (options_.prepare) options_.prepare(*world_);
     if (ads_object_ && start->index != 0) game::build_ads_object(*world_);
     world_->load_scene_now(start->name);
     return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@ struct RunnerOptions {
     std::filesystem::path trace;      // empty: no trace file
     bool ads_object = true;           // a run that starts elsewhere first builds
                                       // the launch scene's ads object
+    std::function<void(engine::World&)> prepare;  // called with the new world before its
+                                                  // first scene loads (tests reach in)
 };
 
 // $XDG_DATA_HOME/hollow-visitor (when XDG_DATA_HOME is an absolute path),

@@ -2,6 +2,10 @@
 // and trigger volumes, items resting with their bodies, and a kinematic
 // player, either standing or walking.  A larger room adds static props only:
 // a step must cost about the same however many of them there are.
+//
+// And bodies at rest cost (almost) nothing: a whole frame of the room with
+// its player walking, with 1,000 bodies lying on its floor under gravity
+// (asleep), against the same room without them.
 #include <cmath>
 #include <random>
 #include <string>
@@ -26,7 +30,7 @@ struct Room {
     engine::World w;
     engine::GameObject* player = nullptr;
 
-    explicit Room(int props) {
+    explicit Room(int props, int resting = 0) {
         box(w, "Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
         for (int i = 0; i < 4; ++i) box(w, "Volume", {-8.0f + 5.0f * i, 1, 9}, glm::vec3(2)).is_trigger = true;
         std::mt19937 rng(5);
@@ -43,6 +47,18 @@ struct Room {
             rb.is_kinematic = true;
             rb.use_gravity = false;
         }
+        // Boxes and balls 0.4 across, 0.6 apart across the room and 0.55 along
+        // it, lying on the floor short of the player's walk.
+        for (int i = 0; i < resting; ++i) {
+            engine::GameObject& o = w.create("Resting");
+            o.local_position = {-9.5f + 0.6f * static_cast<float>(i % 32), 0.2f,
+                                -9.5f + 0.55f * static_cast<float>(i / 32)};
+            if (i % 2)
+                o.add<engine::SphereCollider>().radius = 0.2f;
+            else
+                o.add<engine::BoxCollider>().size = glm::vec3(0.4f);
+            o.add<engine::Rigidbody>();
+        }
         player = &box(w, "Player", {0, 1, 0}, {0.6f, 1.8f, 0.6f}).object();
         auto& rb = player->add<engine::Rigidbody>();
         rb.is_kinematic = true;
@@ -52,6 +68,11 @@ struct Room {
         reach.is_trigger = true;
         reach.size = {0.6f, 1.8f, 0.6f};
         w.physics().step(1.0f / 60.0f);
+    }
+
+    void walk(int f) {
+        float x = -8.0f + 0.05f * static_cast<float>(f % 320);  // across the room, through the volumes
+        player->set_position({x, 1, 8.5f});
     }
 };
 
@@ -65,11 +86,25 @@ void BM_StepPlayerWalking(benchmark::State& state) {
     Room room(static_cast<int>(state.range(0)));
     int f = 0;
     for (auto _ : state) {
-        float x = -8.0f + 0.05f * static_cast<float>(f++ % 320);  // across the room, through the volumes
-        room.player->set_position({x, 1, 8.5f});
+        room.walk(f++);
         room.w.physics().step(1.0f / 60.0f);
     }
 }
 BENCHMARK(BM_StepPlayerWalking)->Arg(20)->Arg(1000);
+
+void BM_FrameRestingBodies(benchmark::State& state) {
+    Room room(20, static_cast<int>(state.range(0)));
+    int f = 0;
+    for (; f < 180; ++f) {  // everything settles
+        room.walk(f);
+        room.w.frame();
+    }
+    for (auto _ : state) {
+        room.walk(f++);
+        room.w.frame();
+    }
+    state.counters["asleep"] = static_cast<double>(room.w.physics().asleep_count());
+}
+BENCHMARK(BM_FrameRestingBodies)->ArgName("resting")->Arg(0)->Arg(1000);
 
 }  // namespace

@@ -11,6 +11,10 @@
 //        door (0, 9)   visitors outside (-1.5..1.5, 12)
 //   fridge (-8, 0)   player (0, 0)   inspection spot (8, 0)
 //        seats for visitors let in (5..6.5, -4)
+//
+// Its floor (top at y = 0) and four walls are solid colliders: inside them
+// from x = -10 to 10 and z = -6 to 10.5, nothing thrown, pushed or knocked
+// leaves the house.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -68,6 +72,27 @@ GameObject& picture(engine::World& w, const char* name, GameObject& parent) {
 void button(engine::World& w, const char* method, GameObject& parent, engine::Component& target,
             engine::Value arg = {}) {
     w.create(method, &parent).add<engine::Button>().bind(target, method, std::move(arg));
+}
+
+// The house's inner extent, and its floor's and walls' thickness and height.
+constexpr float HouseLeft = -10.0f, HouseRight = 10.0f, HouseBack = -6.0f, HouseFront = 10.5f;
+constexpr float FloorThickness = 1.0f, WallThickness = 0.5f, WallHeight = 5.0f;
+
+// A solid part of the house: a box from `lo` to `hi`.
+void house_part(engine::World& w, const char* name, GameObject& house, const vec3& lo, const vec3& hi) {
+    GameObject& o = at(w.create(name, &house), (lo + hi) * 0.5f);
+    o.add<engine::BoxCollider>().size = hi - lo;
+}
+
+// The floor under the whole house and the walls around it.
+void house_shell(engine::World& w, GameObject& house) {
+    const float l = HouseLeft - WallThickness, r = HouseRight + WallThickness;
+    const float b = HouseBack - WallThickness, f = HouseFront + WallThickness;
+    house_part(w, "Floor", house, vec3(l, -FloorThickness, b), vec3(r, 0.0f, f));
+    house_part(w, "WallLeft", house, vec3(l, 0.0f, b), vec3(HouseLeft, WallHeight, f));
+    house_part(w, "WallRight", house, vec3(HouseRight, 0.0f, b), vec3(r, WallHeight, f));
+    house_part(w, "WallBack", house, vec3(HouseLeft, 0.0f, b), vec3(HouseRight, WallHeight, HouseBack));
+    house_part(w, "WallFront", house, vec3(HouseLeft, 0.0f, HouseFront), vec3(HouseRight, WallHeight, f));
 }
 
 // A trigger volume two units on a side.
@@ -184,6 +209,7 @@ NightShare build_night_share(engine::World& w) {
     // ---- the house ----
     s.house = &w.create("House");
     GameObject& house = *s.house;
+    house_shell(w, house);
     // Guide arrows on the floor, from the middle of the room to the fridge.
     gm.arrows = at(w.create("arrows", &house), vec3(-4.0f, 0.05f, 0.0f));
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <limits>
 #include <random>
@@ -486,6 +487,82 @@ TEST(PhysicsContact, DroppedBodyTouchesOnceAndRestsOnTheFloor) {
     }
 }
 
+// However fast it comes (up to the header's ~190 units/s at 60 steps/s), a
+// body stops on a floor 0.1 thick: the sweep finds the floor, and the
+// substeps against it do not jump over it.  Boxes beside the way (their
+// bounds clear of the sweep) neither stop nor touch it.
+TEST(PhysicsContact, FastBodiesDoNotTunnelThroughAThinFloor) {
+    struct Case {
+        const char* what;
+        bool sphere;
+        float speed;  // downwards
+    };
+    const Case cases[] = {
+        {"box at 60", false, 60.0f},
+        {"ball at 60", true, 60.0f},
+        {"box at 185", false, 185.0f},
+        {"ball at 185", true, 185.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        add_box(w, "Floor", {0, -0.05f, 0}, {10, 0.1f, 10});  // top at y = 0
+        for (int i = 0; i < 10; ++i) add_box(w, "Beside" + std::to_string(i), {0.8f, 3.0f + 6.0f * i, 0}, glm::vec3(0.5f));
+        GameObject& item = w.create("Item");
+        item.local_position = {0, 80, 0};
+        if (c.sphere)
+            item.add<SphereCollider>().radius = 0.25f;
+        else
+            item.add<BoxCollider>().size = glm::vec3(0.5f);
+        auto& body = item.add<Rigidbody>();
+        body.use_gravity = false;
+        body.velocity = {0, -c.speed, 0};
+        auto& probe = item.add<Probe>();
+        for (int f = 0; f < 120; ++f) {
+            w.physics().step(1.0f / 60.0f);
+            ASSERT_GT(item.position().y, 0.25f - 0.06f) << "frame " << f << ": through the floor";
+        }
+        EXPECT_NEAR(item.position().y, 0.25f, 1e-4f);
+        EXPECT_EQ(item.position().x, 0.0f);
+        EXPECT_EQ(body.velocity, glm::vec3(0.0f));
+        EXPECT_EQ(probe.events, (std::vector<std::string>{"touch Floor"}));
+    }
+}
+
+// A box sliding along a floor slows by the average of the two frictions
+// times g each second, and stops for good.
+TEST(PhysicsContact, FrictionIsTheAverageOfTheTwoCollidersAndStopsASlide) {
+    struct Case {
+        float item, floor;
+    };
+    const Case cases[] = {{0.6f, 0.6f}, {0.0f, 1.0f}, {0.2f, 0.4f}, {0.0f, 0.0f}};
+    const float dt = 1.0f / 60.0f, g = 9.81f, speed = 3.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " on " << c.floor);
+        World w;
+        add_box(w, "Floor", {0, -0.5f, 0}, {100, 1, 100}).friction = c.floor;
+        auto& item = add_box(w, "Item", {0, 0.25f, 0}, glm::vec3(0.5f));
+        item.friction = c.item;
+        auto& body = item.object().add<Rigidbody>();
+        w.physics().step(dt);  // settled on the floor
+        body.velocity = {speed, 0, 0};
+        w.physics().step(dt);
+        const float mu = 0.5f * (c.item + c.floor);
+        EXPECT_NEAR(body.velocity.x, speed - mu * g * dt, 1e-4f);
+        for (int f = 0; f < 120; ++f) w.physics().step(dt);
+        if (mu == 0.0f) {
+            EXPECT_NEAR(body.velocity.x, speed, 1e-4f) << "no friction: it slides on";
+            continue;
+        }
+        EXPECT_EQ(body.velocity, glm::vec3(0.0f)) << "stopped, not crawling";
+        const float x = item.object().position().x;
+        EXPECT_NEAR(x, speed * speed / (2.0f * mu * g), 0.05f) << "the stopping distance";
+        for (int f = 0; f < 60; ++f) w.physics().step(dt);
+        EXPECT_EQ(item.object().position().x, x);
+        EXPECT_NEAR(item.object().position().y, 0.25f, 1e-5f);
+    }
+}
+
 TEST(PhysicsEvents, KinematicBodyOnASolidDoesNotTouch) {
     World w;
     auto& wall_probe = add_box(w, "Wall", {0, 0, 0}).object().add<Probe>();
@@ -860,6 +937,143 @@ TEST(PhysicsFollow, SteadyStepsAllocateNothing) {
         (void)w.physics().raycast({{0, 1.5f, -8}, {0, 0, 1}}, 8.0f);
     }
     EXPECT_EQ(allocations.load() - before, 0u);
+}
+
+// ---- sleep ----
+
+// What a run of the physics did, step by step: every body's position and
+// velocity, and every event with the step it came in.
+struct Played {
+    std::vector<glm::vec3> motion;  // position, velocity, for each body, each step
+    std::vector<std::string> events;
+    std::size_t most_asleep = 0;
+};
+
+// Bodies falling onto a floor, onto a shelf and onto each other, coming to
+// rest; then a shelf that goes, velocities and forces written, a kinematic
+// pusher sweeping through, bodies destroyed under others, a static box
+// dropped into the pile, and the gravity turned.
+Played play_pile(bool sleeping) {
+    World w;
+    w.physics().set_sleeping(sleeping);
+    Played out;
+    std::vector<Rigidbody*> bodies;
+    int step = 0;
+    w.physics().watch({[&] {
+                           ++step;
+                           for (Rigidbody* b : bodies) {
+                               out.motion.push_back(b ? b->object().position() : glm::vec3(0.0f));
+                               out.motion.push_back(b ? b->velocity : glm::vec3(0.0f));
+                           }
+                           out.most_asleep = std::max(out.most_asleep, w.physics().asleep_count());
+                       },
+                       [&](const Collider& a, const Collider& b, const char* what) {
+                           out.events.push_back(std::to_string(step) + " " + what + " " + a.object().name() + " " +
+                                                b.object().name());
+                       }});
+    add_box(w, "Floor", {0, -0.5f, 0}, {30, 1, 30});
+    for (float x : {-9.0f, 9.0f}) add_box(w, "Wall", {x, 2, 0}, {0.5f, 4, 18});
+    auto& shelf = add_box(w, "Shelf", {4, 2, 4}, {3, 0.2f, 3});
+    add_zone(w, {-4, 0.5f, -4}, {3, 1, 3});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> across(-7.0f, 7.0f), up(0.5f, 9.0f), size(0.3f, 0.8f);
+    for (int i = 0; i < 80; ++i) {
+        glm::vec3 at{across(rng), up(rng), across(rng)};
+        if (i % 8 == 0) at = {4.0f + 0.2f * static_cast<float>(i % 3), 3.0f + static_cast<float>(i) * 0.1f, 4.0f};
+        GameObject& o = w.create("Body" + std::to_string(i));
+        o.local_position = at;
+        if (i % 3 == 0)
+            o.add<SphereCollider>().radius = 0.5f * size(rng);
+        else
+            o.add<BoxCollider>().size = glm::vec3(size(rng), size(rng), size(rng));
+        auto& rb = o.add<Rigidbody>();
+        rb.use_gravity = i % 10 != 9;  // a few float where they are
+        bodies.push_back(&rb);
+    }
+    GameObject& pusher = add_box(w, "Pusher", {-12, 0.5f, 0}, {1, 1, 6}).object();
+    pusher.add<Rigidbody>().is_kinematic = true;
+
+    for (int f = 0; f < 600; ++f) {
+        if (f == 150) shelf.object().set_active(false);
+        if (f == 200)
+            for (int i = 1; i < 80; i += 9) bodies[static_cast<std::size_t>(i)]->velocity += glm::vec3(2, 0, 1);
+        if (f == 220) bodies[5]->add_force({0, 300, 0});
+        if (f >= 250 && f < 400) pusher.set_position({-12.0f + 0.1f * static_cast<float>(f - 250), 0.5f, 0});
+        if (f == 420)
+            for (int i = 2; i < 80; i += 11) {
+                w.destroy(bodies[static_cast<std::size_t>(i)]->object());
+                bodies[static_cast<std::size_t>(i)] = nullptr;
+            }
+        if (f == 450) add_box(w, "Dropped", {0, 0.3f, 0}, glm::vec3(2.0f));
+        if (f == 500) w.physics().gravity = {0.5f, -9.81f, 0};
+        w.frame();
+    }
+    return out;
+}
+
+// Sleeping leaves out steps that would change nothing: with it off, every
+// position, velocity and event is the same.
+TEST(PhysicsSleep, OnAndOffPlayTheSame) {
+    Played on = play_pile(true);
+    Played off = play_pile(false);
+    EXPECT_GT(on.most_asleep, 40u) << "most of the pile came to sleep";
+    EXPECT_EQ(off.most_asleep, 0u);
+    EXPECT_EQ(on.events, off.events);
+    EXPECT_GT(on.events.size(), 80u);
+    ASSERT_EQ(on.motion.size(), off.motion.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < on.motion.size(); ++i)
+        if (glm::length(on.motion[i] - off.motion[i]) > 1e-4f && differ++ < 5)
+            ADD_FAILURE() << "step " << i / 2 / 80 << " body " << i / 2 % 80 << (i % 2 ? " velocity " : " position ")
+                          << on.motion[i].x << " " << on.motion[i].y << " " << on.motion[i].z << " against "
+                          << off.motion[i].x << " " << off.motion[i].y << " " << off.motion[i].z;
+}
+
+// A body lying on the floor sleeps; what changes near it wakes it, what
+// changes far from it does not.
+TEST(PhysicsSleep, ARestingBodySleepsUntilSomethingNearItChanges) {
+    World w;
+    add_box(w, "Floor", {0, -0.5f, 0}, {30, 1, 30});
+    auto& crate = add_box(w, "Crate", {0, 0.25f, 0}, glm::vec3(0.5f));
+    auto& body = crate.object().add<Rigidbody>();
+    auto& far_box = add_box(w, "Far", {8, 0.25f, 8}, glm::vec3(0.5f));
+    far_box.object().add<Rigidbody>().is_kinematic = true;
+    w.run_frames(3);
+    EXPECT_EQ(w.physics().asleep_count(), 1u);
+    EXPECT_EQ(body.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(crate.object().position(), glm::vec3(0, 0.25f, 0));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool wakes;
+    };
+    GameObject* near_one = nullptr;
+    const Case cases[] = {
+        {"something far moves", [&] { far_box.object().set_position({8, 0.25f, 7}); }, false},
+        {"a velocity written", [&] { body.velocity = {0, 0.5f, 0}; }, true},
+        {"a force added", [&] { body.add_force({0, 100, 0}); }, true},
+        {"its pose written", [&] { crate.object().set_position({0, 0.3f, 0}); }, true},
+        {"a collider joins 0.3 away", [&] { near_one = &add_box(w, "Near", {0.8f, 0.25f, 0}, glm::vec3(0.5f)).object(); }, false},
+        {"it leaves", [&] { near_one->set_active(false); }, false},
+        {"a collider joins 0.05 away", [&] { near_one = &add_box(w, "Near", {0.55f, 0.25f, 0}, glm::vec3(0.5f)).object(); }, true},
+        {"it leaves", [&] { near_one->set_active(false); }, true},
+        {"its gravity turned off", [&] { body.use_gravity = false; }, false},
+        {"and on again, as when it fell asleep", [&] { body.use_gravity = true; }, false},
+        {"the world's gravity changed", [&] { w.physics().gravity = {0, -5, 0}; }, true},
+        {"lifted, its gravity off", [&] { body.use_gravity = false; crate.object().set_position({0, 2, 0}); }, true},
+        {"floating: its gravity on", [&] { body.use_gravity = true; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.run_frames(200);  // back to sleep
+        ASSERT_EQ(w.physics().asleep_count(), 1u);
+        c.change();
+        w.frame();
+        EXPECT_EQ(w.physics().asleep_count(), c.wakes ? 0u : 1u);
+    }
+    w.run_frames(200);
+    EXPECT_NEAR(crate.object().position().y, 0.25f, 1e-5f) << "fell back to the floor";
 }
 
 // ---- layers ----

@@ -240,11 +240,11 @@ void Runner::cmd_expect_rotation(const Command& c) {
 }
 
 void Runner::cmd_expect_local_position(const Command& c) {
-    if (GameObject* o = object(c, 0)) check_position(c, o->local_position);
+    if (GameObject* o = object(c, 0)) check_position(c, o->local_position());
 }
 
 void Runner::cmd_expect_local_rotation(const Command& c) {
-    if (GameObject* o = object(c, 0)) check_rotation(c, o->local_rotation);
+    if (GameObject* o = object(c, 0)) check_rotation(c, o->local_rotation());
 }
 
 // ---- what things are ----

@@ -66,9 +66,9 @@ std::vector<Readout> make_transform_readouts() {
     std::vector<Readout> out;
     per_axis(out, "position", [](const GameObject& o, const Component*) { return o.position(); });
     per_axis(out, "rotation", [](const GameObject& o, const Component*) { return engine::euler_angles(o.rotation()); });
-    per_axis(out, "localPosition", [](const GameObject& o, const Component*) { return o.local_position; });
+    per_axis(out, "localPosition", [](const GameObject& o, const Component*) { return o.local_position(); });
     per_axis(out, "localRotation",
-             [](const GameObject& o, const Component*) { return engine::euler_angles(o.local_rotation); });
+             [](const GameObject& o, const Component*) { return engine::euler_angles(o.local_rotation()); });
     return out;
 }
 
@@ -84,8 +84,8 @@ std::vector<Readout> make_rigidbody_readouts() {
 
     std::vector<Readout> out;
     out.push_back({"constraints", ValueKind::text,
-                   [](const GameObject&, const Component* c) { return Value{constraints_text(body(c).constraints)}; }});
-    per_axis(out, "velocity", [](const GameObject&, const Component* c) { return body(c).velocity; });
+                   [](const GameObject&, const Component* c) { return Value{constraints_text(body(c).constraints())}; }});
+    per_axis(out, "velocity", [](const GameObject&, const Component* c) { return body(c).velocity(); });
     out.push_back({"forces", ValueKind::integer,
                    [count](const GameObject&, const Component* c) { return count(body(c).forces().size()); }});
     per_axis(out, "force", [](const GameObject&, const Component* c) {

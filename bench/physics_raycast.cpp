@@ -20,9 +20,9 @@ void fill(engine::World& w, int count, std::mt19937& rng) {
     std::uniform_real_distribution<float> across(0.0f, side), high(0.0f, 4.0f), size(0.5f, 2.0f), turn(0.0f, 360.0f);
     for (int i = 0; i < count; ++i) {
         engine::GameObject& o = w.create("Box");
-        o.local_position = {across(rng), high(rng), across(rng)};
-        o.local_rotation = engine::euler({0.0f, turn(rng), 0.0f});
-        o.add<engine::BoxCollider>().size = {size(rng), size(rng), size(rng)};
+        o.set_local_position({across(rng), high(rng), across(rng)});
+        o.set_local_rotation(engine::euler({0.0f, turn(rng), 0.0f}));
+        o.add<engine::BoxCollider>().set_size({size(rng), size(rng), size(rng)});
     }
 }
 

@@ -20,9 +20,9 @@ namespace {
 
 engine::BoxCollider& box(engine::World& w, const std::string& name, glm::vec3 at, glm::vec3 size) {
     engine::GameObject& o = w.create(name);
-    o.local_position = at;
+    o.set_local_position(at);
     auto& b = o.add<engine::BoxCollider>();
-    b.size = size;
+    b.set_size(size);
     return b;
 }
 
@@ -32,41 +32,42 @@ struct Room {
 
     explicit Room(int props, int resting = 0) {
         box(w, "Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
-        for (int i = 0; i < 4; ++i) box(w, "Volume", {-8.0f + 5.0f * i, 1, 9}, glm::vec3(2)).is_trigger = true;
+        for (int i = 0; i < 4; ++i) box(w, "Volume", {-8.0f + 5.0f * i, 1, 9}, glm::vec3(2)).set_is_trigger(true);
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> across(-9.0f, 9.0f);
         float side = 20.0f * std::sqrt(static_cast<float>(std::max(props, 1)) / 10.0f);
         std::uniform_real_distribution<float> far(-side, side);
         for (int i = 0; i < props; ++i) {
             glm::vec3 at = i < 10 ? glm::vec3(across(rng), 0.5f, across(rng)) : glm::vec3(far(rng), 0.5f, far(rng));
-            box(w, "Prop", at, glm::vec3(0.5f)).is_trigger = i % 3 == 0;
+            box(w, "Prop", at, glm::vec3(0.5f)).set_is_trigger(i % 3 == 0);
         }
         for (int i = 0; i < 5; ++i) {
             auto& item = box(w, "Item", {-2.0f + i, 0.25f, 3}, glm::vec3(0.3f));
             auto& rb = item.object().add<engine::Rigidbody>();
-            rb.is_kinematic = true;
-            rb.use_gravity = false;
+            rb.set_is_kinematic(true);
+            rb.set_use_gravity(false);
         }
         // Boxes and balls 0.4 across, 0.6 apart across the room and 0.55 along
         // it, lying on the floor short of the player's walk.
         for (int i = 0; i < resting; ++i) {
             engine::GameObject& o = w.create("Resting");
-            o.local_position = {-9.5f + 0.6f * static_cast<float>(i % 32), 0.2f,
-                                -9.5f + 0.55f * static_cast<float>(i / 32)};
+            o.set_local_position({-9.5f + 0.6f * static_cast<float>(i % 32), 0.2f,
+                                -9.5f + 0.55f * static_cast<float>(i / 32)});
             if (i % 2)
-                o.add<engine::SphereCollider>().radius = 0.2f;
+                o.add<engine::SphereCollider>().set_radius(0.2f);
             else
-                o.add<engine::BoxCollider>().size = glm::vec3(0.4f);
+                o.add<engine::BoxCollider>().set_size(glm::vec3(0.4f));
             o.add<engine::Rigidbody>();
         }
-        player = &box(w, "Player", {0, 1, 0}, {0.6f, 1.8f, 0.6f}).object();
+        // Where its walk starts, clear of the bodies lying on the floor.
+        player = &box(w, "Player", {-8.0f, 1, 8.5f}, {0.6f, 1.8f, 0.6f}).object();
         auto& rb = player->add<engine::Rigidbody>();
-        rb.is_kinematic = true;
-        rb.use_gravity = false;
-        w.create("Body", player).add<engine::BoxCollider>().size = {0.5f, 1.6f, 0.5f};
+        rb.set_is_kinematic(true);
+        rb.set_use_gravity(false);
+        w.create("Body", player).add<engine::BoxCollider>().set_size({0.5f, 1.6f, 0.5f});
         auto& reach = w.create("Reach", player).add<engine::BoxCollider>();
-        reach.is_trigger = true;
-        reach.size = {0.6f, 1.8f, 0.6f};
+        reach.set_is_trigger(true);
+        reach.set_size({0.6f, 1.8f, 0.6f});
         w.physics().step(1.0f / 60.0f);
     }
 

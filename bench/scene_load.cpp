@@ -27,7 +27,9 @@ public:
 class Mover : public engine::Behaviour<Mover, "Mover"> {
 public:
     glm::vec3 velocity{0.0f};
-    void update() override { object().local_position += velocity * world().delta_time(); }
+    void update() override {
+        object().set_local_position(object().local_position() + velocity * world().delta_time());
+    }
 };
 
 // Hears the end of its object.

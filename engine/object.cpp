@@ -24,7 +24,15 @@ GameObject::GameObject(World& world, Arena& arena, std::string name)
     components_.reserve(4);  // most objects carry a few
 }
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    if (moved_) world_->forget_moved(moved_at_);
+}
+
+void GameObject::note_moved() {
+    if (moved_) return;
+    moved_ = true;
+    moved_at_ = static_cast<std::uint32_t>(world_->note_moved(*this));
+}
 
 void ObjectDelete::operator()(GameObject* o) const noexcept {
     Arena& arena = o->arena();
@@ -76,10 +84,11 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    note_moved();
     if (keep_world) {
         // Scale first, then the pose: the new local values under the new parent.
         glm::vec3 ps = parent_ ? parent_->lossy_scale() : glm::vec3(1.0f);
-        for (int i = 0; i < 3; ++i) local_scale[i] = ps[i] != 0.0f ? scale[i] / ps[i] : scale[i];
+        for (int i = 0; i < 3; ++i) local_scale_[i] = ps[i] != 0.0f ? scale[i] / ps[i] : scale[i];
         set_position(pos);
         set_rotation(rot);
     }
@@ -110,41 +119,43 @@ GameObject* GameObject::find_child(std::string_view path) const {
 std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
 glm::mat4 GameObject::local_to_world() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position) * glm::mat4_cast(local_rotation) *
-                  glm::scale(glm::mat4(1.0f), local_scale);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+                  glm::scale(glm::mat4(1.0f), local_scale_);
     return parent_ ? parent_->local_to_world() * m : m;
 }
 
 glm::vec3 GameObject::position() const {
-    if (!parent_) return local_position;
-    return glm::vec3(parent_->local_to_world() * glm::vec4(local_position, 1.0f));
+    if (!parent_) return local_position_;
+    return glm::vec3(parent_->local_to_world() * glm::vec4(local_position_, 1.0f));
 }
 
 glm::quat GameObject::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation : local_rotation;
+    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
 }
 
-glm::vec3 GameObject::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale : local_scale; }
+glm::vec3 GameObject::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
 
 void GameObject::set_position(const glm::vec3& p) {
+    note_moved();
     if (!parent_) {
-        local_position = p;
+        local_position_ = p;
         return;
     }
     glm::mat4 m = parent_->local_to_world();
     if (std::fabs(glm::determinant(glm::mat3(m))) > 1e-12f) {
-        local_position = glm::vec3(glm::inverse(m) * glm::vec4(p, 1.0f));
+        local_position_ = glm::vec3(glm::inverse(m) * glm::vec4(p, 1.0f));
         return;
     }
     // A parent squashed flat on some axis: nothing to undo along it.
     glm::vec3 s = parent_->lossy_scale();
     glm::vec3 local = glm::inverse(parent_->rotation()) * (p - parent_->position());
     for (int i = 0; i < 3; ++i) local[i] = s[i] != 0.0f ? local[i] / s[i] : 0.0f;
-    local_position = local;
+    local_position_ = local;
 }
 
 void GameObject::set_rotation(const glm::quat& r) {
-    local_rotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : r;
+    note_moved();
+    local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : r;
 }
 
 glm::vec3 GameObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
@@ -152,7 +163,8 @@ glm::vec3 GameObject::up() const { return rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 GameObject::right() const { return rotation() * glm::vec3(1, 0, 0); }
 
 void GameObject::rotate_local(const glm::vec3& euler_degrees) {
-    local_rotation = glm::normalize(local_rotation * euler(euler_degrees));
+    note_moved();
+    local_rotation_ = glm::normalize(local_rotation_ * euler(euler_degrees));
 }
 
 Component* GameObject::get_by_type_name(std::string_view type_name) const {

@@ -64,8 +64,28 @@ public:
     GameObject* find_child(std::string_view path) const;
     std::string path() const;  // "Root/Child/Leaf"
 
-    // Transform (local_position, local_rotation, local_scale below).
-    // Rotations are unit quaternions; Euler angles are degrees.
+    // Transform.  Rotations are unit quaternions; Euler angles are degrees.
+    // Every write goes through a setter, which tells the world that the
+    // object moved (once a frame however often it is written): the physics
+    // looks again only at what was written.
+    const glm::vec3& local_position() const { return local_position_; }
+    const glm::quat& local_rotation() const { return local_rotation_; }
+    const glm::vec3& local_scale() const { return local_scale_; }
+    void set_local_position(const glm::vec3& p) {
+        local_position_ = p;
+        note_moved();
+    }
+    void set_local_rotation(const glm::quat& r) {
+        local_rotation_ = r;
+        note_moved();
+    }
+    void set_local_scale(const glm::vec3& s) {
+        local_scale_ = s;
+        note_moved();
+    }
+    // Written since the physics last looked; cleared by it.
+    bool moved() const { return moved_; }
+    void clear_moved() { moved_ = false; }
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossy_scale() const;
@@ -120,6 +140,7 @@ private:
     void attach(ComponentPtr c);
     std::shared_ptr<Life> shared_life(std::uint8_t slot) const;  // a component's token in the block
     void end_life();  // handles read empty from now on
+    void note_moved();  // a pose or parent written: the world's list of moved objects gets it once
 
     // What the world's passes over a scene read comes first, so that it
     // shares as few cache lines as it can.
@@ -140,15 +161,15 @@ private:
     bool teardown_calls_ = false;  // some component overrides on_disable or on_destroy
     bool trim_ = false;            // a component was destroyed alone: drop it at the sweep
     bool components_unended_ = false;  // destroyed; its components end at the sweep
+    bool moved_ = false;           // in the world's list of moved objects, at moved_at_
+    std::uint32_t moved_at_ = 0;
     std::uint8_t lives_used_ = 0;  // component places given out in the object's token block
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-
-public:
-    glm::vec3 local_position{0.0f};
-    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 local_scale{1.0f};
+    glm::vec3 local_position_{0.0f};
+    glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale_{1.0f};
 };
 
 template <class T>

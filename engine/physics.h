@@ -25,11 +25,15 @@
 //    or flips its trigger flag anyway is seen anew after
 //    Physics::mark_moved(collider), after Physics::sync() (everything
 //    measured again), or when it leaves and joins again.
-//  - A collider with an attached body (kinematic or not) is followed at every
-//    step: its shape is measured again when the local pose of its object or
-//    of any parent, its parents themselves, or its centre / size / radius
-//    changed, and it moves to other grid cells only when its cells changed.
-//    Its trigger flag and its body's kinematic flag are read at every step.
+//  - A collider with an attached body (kinematic or not) is followed: its
+//    shape is measured again when the local pose of its object or of any
+//    parent, its parents themselves, or its centre / size / radius changed,
+//    and it moves to other grid cells only when its cells changed; its
+//    trigger flag, friction and its body's kinematic flag are read again when
+//    written.  Writes are told, not looked for: poses, parents and these
+//    settings change only through setters, which tell the world (objects) or
+//    the physics (colliders, bodies), and a step looks only at the colliders
+//    at or under a written object and those whose settings were written.
 //  - Rigid bodies join when first created and leave when destroyed.  A
 //    collider's attached body is worked out again whenever a body joins or
 //    leaves, or a collider joins.  A static collider re-parented under a body
@@ -80,7 +84,7 @@
 //    under gravity slides slowing by friction x g and stops.  Friction is
 //    read as the trigger flag is: a static collider's when it joins and
 //    whenever the broad phase is rebuilt (colliders or bodies came or went,
-//    mark_moved, sync), a body's collider's at every step.
+//    mark_moved, sync), a body's collider's whenever it is written.
 //  - Each moving body's solid colliders sweep their bounds through the step;
 //    only the neighbours whose bounds meet that sweep (grown by 0.1) are
 //    tested exactly.  With none, the body makes its whole move at once, so a
@@ -104,7 +108,9 @@
 //    velocity and nothing pending sleeps from the start the same way.  Sleep
 //    is exact, not a threshold: the skipped steps are ones that would change
 //    nothing, so Physics::set_sleeping(false) (every awake body stepped every
-//    step) plays the same.
+//    step) plays the same.  A step goes through the awake set only (the
+//    bodies not asleep, and not kinematic with nothing pending, in joining
+//    order): a body asleep costs nothing until a wake puts it back.
 //  - Colliders attached to the same body never touch each other.
 //
 // Events
@@ -181,8 +187,10 @@ struct RaycastHit {
 
 class Collider : public Component {
 public:
-    bool is_trigger = false;
-    float friction = 0.6f;  // against another collider: the average of the two
+    bool is_trigger() const { return is_trigger_; }
+    void set_is_trigger(bool on);
+    float friction() const { return friction_; }  // against another collider: the average of the two
+    void set_friction(float f);
 
     // The rigid body on this object or the nearest parent that has one.
     Rigidbody* attached_body() const;
@@ -197,35 +205,66 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
+
+protected:
+    void changed();  // tells the physics
+
+private:
+    bool is_trigger_ = false;
+    float friction_ = 0.6f;
 };
 
 class BoxCollider : public Behaviour<BoxCollider, "BoxCollider", Collider> {
 public:
-    glm::vec3 center{0.0f};
-    glm::vec3 size{1.0f};
+    const glm::vec3& center() const { return center_; }
+    void set_center(const glm::vec3& c) {
+        center_ = c;
+        changed();
+    }
+    const glm::vec3& size() const { return size_; }
+    void set_size(const glm::vec3& s) {
+        size_ = s;
+        changed();
+    }
     Aabb world_bounds() const override;
     std::optional<RaycastHit> raycast(const Ray& ray, float max_distance) const override;
     bool contains(const glm::vec3& p) const override;
     glm::vec3 closest_point(const glm::vec3& p) const override;
     static void describe(TypeBuilder<BoxCollider>& t) {
-        t.field("isTrigger", &BoxCollider::is_trigger);
-        t.field("friction", &BoxCollider::friction);
+        t.property<bool>("isTrigger", &BoxCollider::is_trigger, &BoxCollider::set_is_trigger);
+        t.property<float>("friction", &BoxCollider::friction, &BoxCollider::set_friction);
     }
+
+private:
+    glm::vec3 center_{0.0f};
+    glm::vec3 size_{1.0f};
 };
 
 class SphereCollider : public Behaviour<SphereCollider, "SphereCollider", Collider> {
 public:
-    glm::vec3 center{0.0f};
-    float radius = 0.5f;
+    const glm::vec3& center() const { return center_; }
+    void set_center(const glm::vec3& c) {
+        center_ = c;
+        changed();
+    }
+    float radius() const { return radius_; }
+    void set_radius(float r) {
+        radius_ = r;
+        changed();
+    }
     Aabb world_bounds() const override;
     std::optional<RaycastHit> raycast(const Ray& ray, float max_distance) const override;
     bool contains(const glm::vec3& p) const override;
     glm::vec3 closest_point(const glm::vec3& p) const override;
     static void describe(TypeBuilder<SphereCollider>& t) {
-        t.field("isTrigger", &SphereCollider::is_trigger);
-        t.field("friction", &SphereCollider::friction);
-        t.field("radius", &SphereCollider::radius);
+        t.property<bool>("isTrigger", &SphereCollider::is_trigger, &SphereCollider::set_is_trigger);
+        t.property<float>("friction", &SphereCollider::friction, &SphereCollider::set_friction);
+        t.property("radius", &SphereCollider::radius, &SphereCollider::set_radius);
     }
+
+private:
+    glm::vec3 center_{0.0f};
+    float radius_ = 0.5f;
 };
 
 enum class ForceMode { force, acceleration, impulse, velocity_change };
@@ -242,11 +281,16 @@ enum Constraints : unsigned {
 
 class Rigidbody : public Behaviour<Rigidbody, "Rigidbody"> {
 public:
-    float mass = 1.0f;
-    glm::vec3 velocity{0.0f};
-    bool use_gravity = true;
-    bool is_kinematic = false;
-    unsigned constraints = Constraints::none;
+    float mass = 1.0f;  // read only with forces, which wake the body anyway
+    // Every write wakes the body.
+    const glm::vec3& velocity() const { return velocity_; }
+    void set_velocity(const glm::vec3& v);
+    bool use_gravity() const { return use_gravity_; }
+    void set_use_gravity(bool on);
+    bool is_kinematic() const { return is_kinematic_; }
+    void set_is_kinematic(bool on);
+    unsigned constraints() const { return constraints_; }
+    void set_constraints(unsigned c);
 
     void add_force(const glm::vec3& force, ForceMode mode = ForceMode::force);
     // Pushes away from `center` with `force` falling off linearly to 0 at
@@ -258,6 +302,9 @@ public:
     // Joins the physics when first created, leaves when destroyed.
     void awake() override;
     void on_destroy() override;
+    // Shown or hidden: looked at again in the next step.
+    void on_enable() override;
+    void on_disable() override;
 
     struct Explosion {
         float force;
@@ -270,12 +317,17 @@ public:
 
     static void describe(TypeBuilder<Rigidbody>& t) {
         t.field("mass", &Rigidbody::mass);
-        t.field("useGravity", &Rigidbody::use_gravity);
-        t.field("isKinematic", &Rigidbody::is_kinematic);
+        t.property("useGravity", &Rigidbody::use_gravity, &Rigidbody::set_use_gravity);
+        t.property("isKinematic", &Rigidbody::is_kinematic, &Rigidbody::set_is_kinematic);
     }
 
 private:
     friend class Physics;
+    void changed();  // tells the physics
+    glm::vec3 velocity_{0.0f};
+    bool use_gravity_ = true;
+    bool is_kinematic_ = false;
+    unsigned constraints_ = Constraints::none;
     glm::vec3 pending_velocity_change_{0.0f};  // applied at the next step
     glm::vec3 pending_force_{0.0f};            // force mode, times dt/mass at the next step
     std::vector<Explosion> explosions_;
@@ -345,6 +397,10 @@ public:
     // A static collider was moved (or resized, or re-parented): measure it
     // again before the next query or step.
     void mark_moved(Collider& c);
+    // A collider's or a body's setting was written (their setters call
+    // these): the next step looks at it again and wakes what it may change.
+    void changed(Collider& c);
+    void changed(Rigidbody& b);
 
 private:
     struct Impl;

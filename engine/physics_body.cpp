@@ -57,19 +57,20 @@ void Physics::Impl::measure(std::uint32_t i) {
             k.depth = -1;  // too deep to remember: measured at every step
             break;
         }
-        k.links[static_cast<std::size_t>(k.depth++)] = {o, o->local_position, o->local_rotation, o->local_scale};
+        k.links[static_cast<std::size_t>(k.depth++)] = {o, o->local_position(), o->local_rotation(), o->local_scale()};
     }
     if (e.shape.kind == Shape::box) {
         auto& b = static_cast<const BoxCollider&>(*e.collider);
-        k.center = b.center;
-        k.size = b.size;
+        k.center = b.center();
+        k.size = b.size();
     } else if (e.shape.kind == Shape::sphere) {
         auto& s = static_cast<const SphereCollider&>(*e.collider);
-        k.center = s.center;
-        k.size = glm::vec3(s.radius);
+        k.center = s.center();
+        k.size = glm::vec3(s.radius());
     } else {
         k.depth = -1;  // other kinds: their bounds are asked at every step
     }
+    if (k.depth < 0 && e.body && std::find(polled.begin(), polled.end(), i) == polled.end()) polled.push_back(i);
 }
 
 bool Physics::Impl::pose_unchanged(std::uint32_t i) const {
@@ -79,17 +80,17 @@ bool Physics::Impl::pose_unchanged(std::uint32_t i) const {
     const GameObject* o = e.object;
     for (int d = 0; d < k.depth; ++d, o = o->parent()) {
         const Link& l = k.links[static_cast<std::size_t>(d)];
-        if (o != l.object || o->local_position != l.position || o->local_rotation != l.rotation ||
-            o->local_scale != l.scale)
+        if (o != l.object || o->local_position() != l.position || o->local_rotation() != l.rotation ||
+            o->local_scale() != l.scale)
             return false;
     }
     if (o) return false;  // a new parent further up
     if (e.shape.kind == Shape::box) {
         auto& b = static_cast<const BoxCollider&>(*e.collider);
-        return b.center == k.center && b.size == k.size;
+        return b.center() == k.center && b.size() == k.size;
     }
     auto& s = static_cast<const SphereCollider&>(*e.collider);
-    return s.center == k.center && s.radius == k.size.x;
+    return s.center() == k.center && s.radius() == k.size.x;
 }
 
 // The same chain of parents as when last measured (poses aside).
@@ -102,8 +103,30 @@ bool Physics::Impl::parents_unchanged(std::uint32_t i) const {
     return o == nullptr;
 }
 
+void Physics::Impl::wake_slot(std::uint32_t s) {
+    bodies[s].woken = true;
+    look_again(s);
+}
+
+// Back into the awake set: looked at in its turn if the body pass has not
+// reached it yet, from the next step otherwise.
+void Physics::Impl::look_again(std::uint32_t s) {
+    BodySlot& slot = bodies[s];
+    if (slot.in_awake) return;
+    slot.in_awake = true;
+    if (stepping < 0 || s < awake[static_cast<std::size_t>(stepping)]) {
+        woke.push_back(s);
+        return;
+    }
+    awake.insert(std::lower_bound(awake.begin() + stepping + 1, awake.end(), s), s);
+    if (slot.left_asleep) {
+        slot.left_asleep = false;
+        --sleepers;
+    }
+}
+
 void Physics::Impl::wake_near(std::uint32_t i) {
-    if (entries[i].body_slot >= 0) bodies[static_cast<std::size_t>(entries[i].body_slot)].woken = true;
+    if (entries[i].body_slot >= 0) wake_slot(static_cast<std::uint32_t>(entries[i].body_slot));
     wake_around(entries[i].box);
 }
 
@@ -114,7 +137,7 @@ void Physics::Impl::wake_around(const Aabb& box) {
     for_each_near(reach, [&](std::uint32_t j) {
         const Entry& e = entries[j];
         if (e.body_slot >= 0 && !e.kinematic && overlap(reach, e.box))
-            bodies[static_cast<std::size_t>(e.body_slot)].woken = true;
+            wake_slot(static_cast<std::uint32_t>(e.body_slot));
     });
 }
 
@@ -139,11 +162,11 @@ void Physics::Impl::refresh_body_entries(std::uint32_t slot) {
 // rest wherever it is.
 bool Physics::Impl::may_sleep(const BodySlot& slot, const glm::vec3& gravity) const {
     const Rigidbody& b = *slot.body;
-    if (!sleeping || slot.woken || b.velocity != glm::vec3(0.0f) || b.pending_force_ != glm::vec3(0.0f) ||
+    if (!sleeping || slot.woken || b.velocity() != glm::vec3(0.0f) || b.pending_force_ != glm::vec3(0.0f) ||
         b.pending_velocity_change_ != glm::vec3(0.0f))
         return false;
-    if (!b.use_gravity) return true;
-    return slot.asleep && slot.slept_with_gravity && slot.slept_constraints == b.constraints &&
+    if (!b.use_gravity()) return true;
+    return slot.asleep && slot.slept_with_gravity && slot.slept_constraints == b.constraints() &&
            slot.slept_gravity == gravity;
 }
 
@@ -152,9 +175,9 @@ bool Physics::Impl::may_sleep(const BodySlot& slot, const glm::vec3& gravity) co
 bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity) {
     Rigidbody& body = *slot.body;
     float mass = body.mass >= kMinMass ? body.mass : kMinMass;
-    glm::vec3 keep = free_axes(body.constraints);
-    glm::vec3 v = body.velocity;
-    if (body.use_gravity) v += gravity * dt;
+    glm::vec3 keep = free_axes(body.constraints());
+    glm::vec3 v = body.velocity();
+    if (body.use_gravity()) v += gravity * dt;
     v += body.pending_force_ * (dt / mass) + body.pending_velocity_change_;
     body.pending_force_ = glm::vec3(0.0f);
     body.pending_velocity_change_ = glm::vec3(0.0f);
@@ -230,31 +253,76 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
             if (!pushed) break;
         }
     }
-    body.velocity = v;
+    body.velocity_ = v;
     // Left where it was with no velocity: the same step would do the same
     // again, so it sleeps until something changes.
     slot.asleep = sleeping && offset == glm::vec3(0.0f) && v == glm::vec3(0.0f);
-    slot.slept_with_gravity = body.use_gravity;
-    slot.slept_constraints = body.constraints;
+    slot.slept_with_gravity = body.use_gravity();
+    slot.slept_constraints = body.constraints();
     slot.slept_gravity = gravity;
     if (offset == glm::vec3(0.0f)) return false;
     obj.set_position(obj.position() + offset);
     return true;
 }
 
+// The bodies' colliders a step looks at: after a rebuild every one, then
+// those whose settings were written, those at or under an object whose pose
+// or parent was written, and those whose pose is not remembered.
+void Physics::Impl::gather_looks() {
+    looks.clear();
+    world.take_moved(moved_objects);
+    if (check_all) {
+        looks = bodied;
+        check_all = false;
+    } else {
+        looks.insert(looks.end(), flagged.begin(), flagged.end());
+        looks.insert(looks.end(), polled.begin(), polled.end());
+        for (GameObject* o : moved_objects) {
+            if (!o) continue;  // destroyed since
+            walk.assign(1, o);
+            while (!walk.empty()) {
+                GameObject* at = walk.back();
+                walk.pop_back();
+                auto first = std::lower_bound(bodied_at.begin(), bodied_at.end(),
+                                              std::pair<const GameObject*, std::uint32_t>(at, 0));
+                for (auto it = first; it != bodied_at.end() && it->first == at; ++it) looks.push_back(it->second);
+                walk.insert(walk.end(), at->children().begin(), at->children().end());
+            }
+        }
+        std::sort(looks.begin(), looks.end());
+        looks.erase(std::unique(looks.begin(), looks.end()), looks.end());
+    }
+    for (std::uint32_t i : flagged) entries[i].flagged = false;
+    flagged.clear();
+    for (GameObject* o : moved_objects)
+        if (o) o->clear_moved();
+}
+
 void Physics::step(float dt) {
     Impl& m = *impl_;
     m.any_dynamic = true;  // while a rebuild wakes what is near the newcomers
     if (m.dirty) m.rebuild(false);
-    m.any_dynamic = false;
-    for (const auto& slot : m.bodies) m.any_dynamic = m.any_dynamic || !slot.body->is_kinematic;
-    // The colliders of bodies: their flags, their bodies' and their poses,
-    // whatever moved them.
-    for (std::uint32_t i : m.bodied) {
+    if (m.recount) {
+        m.has_dynamic = false;
+        for (auto& slot : m.bodies) {
+            slot.kinematic = slot.body->is_kinematic();
+            m.has_dynamic = m.has_dynamic || !slot.kinematic;
+        }
+        m.recount = false;
+    }
+    m.any_dynamic = m.has_dynamic;
+    if (gravity != m.stepped_gravity) {
+        m.stepped_gravity = gravity;
+        for (std::uint32_t s = 0; s < m.bodies.size(); ++s) m.look_again(s);
+    }
+    // The colliders of bodies that something was written to: their flags,
+    // their bodies' and their poses, whatever moved them.
+    m.gather_looks();
+    for (std::uint32_t i : m.looks) {
         Impl::Entry& e = m.entries[i];
-        bool kinematic = e.body->is_kinematic;
-        bool trigger = e.collider->is_trigger;
-        float friction = e.collider->friction;
+        bool kinematic = e.body->is_kinematic();
+        bool trigger = e.collider->is_trigger();
+        float friction = e.collider->friction();
         bool same_pose = m.pose_unchanged(i);
         if (kinematic == e.kinematic && trigger == e.trigger && friction == e.friction && same_pose) continue;
         e.kinematic = kinematic;
@@ -274,23 +342,45 @@ void Physics::step(float dt) {
     }
     if (m.dirty) m.rebuild(false);
     if (dt > 0.0f) {
-        m.asleep = 0;
-        for (std::size_t s = 0; s < m.bodies.size(); ++s) {
+        // The awake set, with those put back since, in joining order.
+        for (std::uint32_t s : m.woke) {
+            m.awake.push_back(s);
+            if (m.bodies[s].left_asleep) {
+                m.bodies[s].left_asleep = false;
+                --m.sleepers;
+            }
+        }
+        if (!m.woke.empty()) std::sort(m.awake.begin(), m.awake.end());
+        m.woke.clear();
+        m.still_awake.clear();
+        for (std::size_t k = 0; k < m.awake.size(); ++k) {
+            m.stepping = static_cast<std::ptrdiff_t>(k);
+            const std::uint32_t s = m.awake[k];
             Impl::BodySlot& slot = m.bodies[s];
             Rigidbody& b = *slot.body;
-            if (!b.object().active_in_scene()) continue;
-            if (b.is_kinematic) {
+            if (!b.object().active_in_scene()) {
+                m.still_awake.push_back(s);  // hidden: looked at again at every step
+                continue;
+            }
+            if (b.is_kinematic()) {
                 b.pending_force_ = glm::vec3(0.0f);
                 b.pending_velocity_change_ = glm::vec3(0.0f);
+                slot.in_awake = false;  // back when a force or a setting is written
                 continue;
             }
             if (m.may_sleep(slot, gravity)) {
-                ++m.asleep;
+                slot.in_awake = false;
+                slot.left_asleep = true;
+                ++m.sleepers;
                 continue;
             }
             slot.woken = false;
-            if (m.integrate(slot, dt, gravity)) m.refresh_body_entries(static_cast<std::uint32_t>(s));
+            if (m.integrate(slot, dt, gravity)) m.refresh_body_entries(s);
+            m.still_awake.push_back(s);
         }
+        m.stepping = -1;
+        m.awake.swap(m.still_awake);
+        m.asleep = m.sleepers;
     }
     m.update_contacts();
     if (m.watcher.stepped) m.watcher.stepped();
@@ -300,15 +390,37 @@ void Physics::step(float dt) {
 
 void Rigidbody::awake() { world().physics().add(*this); }
 void Rigidbody::on_destroy() { world().physics().remove(*this); }
+void Rigidbody::on_enable() { changed(); }
+void Rigidbody::on_disable() { changed(); }
+void Rigidbody::changed() { world().physics().changed(*this); }
+
+void Rigidbody::set_velocity(const glm::vec3& v) {
+    velocity_ = v;
+    changed();
+}
+void Rigidbody::set_use_gravity(bool on) {
+    use_gravity_ = on;
+    changed();
+}
+void Rigidbody::set_is_kinematic(bool on) {
+    is_kinematic_ = on;
+    changed();
+}
+void Rigidbody::set_constraints(unsigned c) {
+    constraints_ = c;
+    changed();
+}
 
 void Rigidbody::add_force(const glm::vec3& force, ForceMode mode) {
     forces_.push_back(force);
     add_pending(pending_force_, pending_velocity_change_, force, mass, mode);
+    changed();
 }
 
 void Rigidbody::add_explosion_force(float force, const glm::vec3& center, float radius, float upwards_modifier,
                                     ForceMode mode) {
     explosions_.push_back({force, center, radius, upwards_modifier});
+    changed();
     glm::vec3 p = object().position();
     float distance = glm::length(p - center);
     if (!std::isfinite(distance) || (distance > 0.0f && !(distance <= radius))) return;  // beyond the radius

@@ -48,22 +48,18 @@ void Physics::Impl::update_contacts() {
             if (!overlap(grown(a.box, trigger ? 0.0f : kContactMargin), b.box)) return;  // bounds apart: shapes too
             Contact c = contact(a.shape, b.shape);
             if (trigger ? c.separation <= 0.0f : c.separation <= kContactMargin)
-                now.push_back({a.serial, b.serial, trigger, c, std::min(i, j), std::max(i, j)});
+                now.push_back({a.serial, b.serial, trigger, c});
         });
     }
     auto by_key = [](const Pair& x, const Pair& y) { return x.key() < y.key(); };
     std::sort(now.begin(), now.end(), by_key);
     // The pairs that stood before with a changed side, taken out of the
-    // standing ones (both lists stay in key order).
+    // standing ones.
     before.clear();
-    std::size_t kept = 0;
-    for (const Pair& p : touching) {
-        if (entries[p.ia].moved || entries[p.ib].moved)
-            before.push_back(p);
-        else
-            touching[kept++] = p;
-    }
-    touching.resize(kept);
+    for (std::uint32_t i : changed) standing_of(entries[i].serial, before);
+    std::sort(before.begin(), before.end(), by_key);
+    before.erase(std::unique(before.begin(), before.end(), [](const Pair& x, const Pair& y) { return x.key() == y.key(); }),
+                 before.end());
     for (std::uint32_t i : changed) entries[i].moved = false;
     changed.clear();
 
@@ -80,10 +76,16 @@ void Physics::Impl::update_contacts() {
     enters.clear();
     std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(exits), by_key);
     std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(enters), by_key);
-    // Before any handler runs: a collider leaving now drops its pairs from here.
-    after.resize(touching.size() + now.size());
-    std::merge(touching.begin(), touching.end(), now.begin(), now.end(), after.begin(), by_key);
-    touching.swap(after);
+    // Before any handler runs: a collider leaving now drops its pairs from
+    // here.  Pairs that still stand are only measured anew.
+    for (const Pair& p : exits) unstand(p.a, p.b);
+    for (const Pair& p : now) {
+        auto it = touching.find({p.a, p.b});
+        if (it == touching.end())
+            stand(p);
+        else
+            it->second = p;
+    }
     if (exits.empty() && enters.empty()) return;
 
     // Handlers may end up here again only through a new step, never during
@@ -98,6 +100,13 @@ void Physics::Impl::update_contacts() {
     in.clear();
     if (exits.capacity() < out.capacity()) exits.swap(out);
     if (enters.capacity() < in.capacity()) enters.swap(in);
+}
+
+void Physics::Impl::standing_of(std::uint64_t serial, std::vector<Pair>& into) const {
+    for (auto it = touching.lower_bound({serial, 0}); it != touching.end() && it->first.first == serial; ++it)
+        into.push_back(it->second);
+    for (auto it = touching_by_b.lower_bound({serial, 0}); it != touching_by_b.end() && it->first == serial; ++it)
+        into.push_back(touching.at({it->second, serial}));
 }
 
 // kind 0: trigger exit, 1: trigger enter, 2: collision enter.

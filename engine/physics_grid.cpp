@@ -70,6 +70,9 @@ void Physics::Impl::rebuild(bool remeasure_all) {
         body_slots.emplace(bodies[s].body, static_cast<std::int32_t>(s));
         bodies[s].entries.clear();
     }
+    flagged.clear();
+    bodied_at.clear();
+    polled.clear();
     std::size_t k = 0;  // walks old_entries, also in serial order
     for (const Registered& r : order) {
         Collider* c = r.collider;
@@ -84,10 +87,11 @@ void Physics::Impl::rebuild(bool remeasure_all) {
         e.body = c->attached_body();
         auto slot = e.body ? body_slots.find(e.body) : body_slots.end();
         e.body_slot = slot != body_slots.end() ? slot->second : -1;
-        e.trigger = c->is_trigger;
-        e.friction = c->friction;
-        e.kinematic = e.body && e.body->is_kinematic;
+        e.trigger = c->is_trigger();
+        e.friction = c->friction();
+        e.kinematic = e.body && e.body->is_kinematic();
         e.remeasure = false;
+        e.flagged = false;
         e.place = Place::none;
         e.shape.kind = r.kind;
         bool same = old && old->body == e.body && old->trigger == e.trigger && old->kinematic == e.kinematic &&
@@ -126,17 +130,43 @@ void Physics::Impl::rebuild(bool remeasure_all) {
     mark = 0;
     build_grid();
     dirty = false;
+    // What a step looks at: every body's collider once, then only what is written.
+    for (std::uint32_t i : bodied) {
+        bodied_at.emplace_back(entries[i].object, i);
+        if (keys[i].depth < 0) polled.push_back(i);
+    }
+    std::sort(bodied_at.begin(), bodied_at.end());
+    check_all = true;
+    recount = true;
+    awake_from_flags();
     for (std::uint32_t i : changed) wake_near(i);
     for (const Aabb& box : left) wake_around(box);
-    // The touching pairs' entries, found anew (those of colliders that left
-    // end silently).
-    std::erase_if(touching, [&](Pair& p) {
-        std::int32_t a = index_by_serial(p.a), b = index_by_serial(p.b);
-        if (a < 0 || b < 0) return true;
-        p.ia = static_cast<std::uint32_t>(a);
-        p.ib = static_cast<std::uint32_t>(b);
-        return false;
-    });
+    // The pairs of colliders that left end silently.
+    for (auto it = touching.begin(); it != touching.end();) {
+        const auto [a, b] = it->first;
+        if (index_by_serial(a) >= 0 && index_by_serial(b) >= 0) {
+            ++it;
+            continue;
+        }
+        touching_by_b.erase({b, a});
+        it = touching.erase(it);
+    }
+}
+
+// The awake set again from the bodies' own marks, once bodies came or went.
+void Physics::Impl::awake_from_flags() {
+    awake.clear();
+    woke.clear();
+    sleepers = 0;
+    for (std::size_t s = 0; s < bodies.size(); ++s) {
+        BodySlot& slot = bodies[s];
+        if (slot.in_awake) {
+            slot.left_asleep = false;
+            awake.push_back(static_cast<std::uint32_t>(s));
+        } else if (slot.left_asleep) {
+            ++sleepers;
+        }
+    }
 }
 
 void Physics::Impl::build_grid() {

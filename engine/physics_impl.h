@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +106,7 @@ struct Physics::Impl {
         bool kinematic;  // its body is kinematic
         bool moved;      // shape, flags or body changed since the pairs were last measured
         bool remeasure;  // mark_moved: measure again at the next rebuild
+        bool flagged;    // a setting of its collider or body was written: looked at in the next step
         Place place;
         glm::ivec3 lo{0}, hi{0};  // moving_cells: the cells it is in
         Shape shape;
@@ -126,9 +129,15 @@ struct Physics::Impl {
         glm::vec3 center{0.0f}, size{0.0f};
     };
 
+    // The awake set: the bodies a step looks at.  A body leaves it when it
+    // falls asleep (or, kinematic, once its forces are dropped); anything
+    // that may change it puts it back (wake_slot).
     struct BodySlot {
         Rigidbody* body = nullptr;
         bool woken = true;                    // something near it changed: integrate even at rest
+        bool in_awake = true;                 // in `awake` (or in `woke`, on its way back)
+        bool left_asleep = false;             // out of the set because it sleeps: counted in `sleepers`
+        bool kinematic = false;               // as counted for any_dynamic
         std::vector<std::uint32_t> entries;   // its colliders, as of the last rebuild
         // Asleep: its last step left it where it was with no velocity; what
         // that step went by, so that a change of any of it wakes the body.
@@ -142,9 +151,9 @@ struct Physics::Impl {
         std::uint64_t a, b;  // serials, a < b
         bool trigger;
         Contact contact;     // normal from b towards a
-        std::uint32_t ia, ib;  // their entries, as of the last rebuild
         auto key() const { return std::tuple(a, b, trigger); }
     };
+    using Sides = std::pair<std::uint64_t, std::uint64_t>;
 
     World& world;
     std::vector<Registered> order;                          // registration order; stale slots until rebuild
@@ -154,13 +163,27 @@ struct Physics::Impl {
     bool removed = false;  // `order` holds stale slots
     std::vector<BodySlot> bodies;  // joined rigid bodies, in joining order
     bool any_dynamic = true;       // some joined body is not kinematic (as of the step's start)
+    bool recount = true;           // a kinematic flag changed: has_dynamic worked out again
+    bool has_dynamic = true;       // some joined body is not kinematic
+    std::vector<std::uint32_t> awake, still_awake;  // the awake set, in joining order; scratch
+    std::vector<std::uint32_t> woke;   // put back into it since the step's body pass began
+    std::ptrdiff_t stepping = -1;      // the place in `awake` being stepped, -1 outside the pass
+    std::size_t sleepers = 0;          // bodies out of the set asleep
+    bool check_all = true;             // rebuilt: every body's collider looked at in the next step
+    std::vector<std::uint32_t> flagged;  // entries whose settings were written
+    std::vector<GameObject*> moved_objects, walk;  // objects whose pose was written; scratch
+    std::vector<std::uint32_t> looks;    // the bodies' colliders a step looks at
+    std::vector<std::pair<const GameObject*, std::uint32_t>> bodied_at;  // bodies' colliders by object
+    std::vector<std::uint32_t> polled;   // bodies' colliders whose pose is not remembered
+    glm::vec3 stepped_gravity{0.0f, -9.81f, 0.0f};
     Watch watcher;
     bool sleeping = true;
     std::size_t asleep = 0;        // bodies the last step with time left asleep          // bodies at rest are left alone until something near them changes
 
     std::vector<Entry> entries;  // as of the last rebuild, in registration order
     std::vector<PoseKey> keys;   // parallel to entries; used for entries with a body
-    std::vector<Pair> touching;  // pairs overlapping after the last step, sorted by key
+    std::map<Sides, Pair> touching;  // pairs overlapping after the last step, by their sides
+    std::set<Sides> touching_by_b;   // the same pairs' sides, (b, a)
 
     // The grid over the extent occupied at the last rebuild.
     glm::vec3 grid_min{0.0f}, grid_max{0.0f};
@@ -192,7 +215,7 @@ struct Physics::Impl {
     std::unordered_map<const Rigidbody*, std::int32_t> body_slots;
     std::vector<Shape> own, obstacles;
     std::vector<float> own_friction, obstacle_friction;  // parallel to own, obstacles
-    std::vector<Pair> now, before, after, exits, enters;
+    std::vector<Pair> now, before, exits, enters;
 
     // Per-query visit marks, so an entry in several cells is tested once.
     mutable std::vector<std::uint32_t> marks;
@@ -266,7 +289,28 @@ struct Physics::Impl {
     bool pose_unchanged(std::uint32_t i) const;
     bool parents_unchanged(std::uint32_t i) const;
     void refresh_body_entries(std::uint32_t slot);
+    // Something near body slot s changed: it is stepped at least once more.
+    void wake_slot(std::uint32_t s);
+    // A setting of the body was written: whether it may sleep is asked again.
+    void look_again(std::uint32_t s);
     void wake_near(std::uint32_t i);
+    void flag(std::uint32_t i) {
+        if (entries[i].flagged) return;
+        entries[i].flagged = true;
+        flagged.push_back(i);
+    }
+    void awake_from_flags();
+    void gather_looks();
+    void stand(const Pair& p) {
+        touching[{p.a, p.b}] = p;
+        touching_by_b.insert({p.b, p.a});
+    }
+    void unstand(std::uint64_t a, std::uint64_t b) {
+        touching.erase({a, b});
+        touching_by_b.erase({b, a});
+    }
+    // Every standing pair with `serial` on a side, appended to `into`.
+    void standing_of(std::uint64_t serial, std::vector<Pair>& into) const;
     void wake_around(const Aabb& box);
     bool may_sleep(const BodySlot& slot, const glm::vec3& gravity) const;
 

@@ -58,11 +58,11 @@ Shape::Kind kind_of(const Collider& c) {
 Shape shape_of(const Collider& c, Shape::Kind kind) {
     if (kind == Shape::box) {
         auto& b = static_cast<const BoxCollider&>(c);
-        return box_shape(c.object(), b.center, b.size);
+        return box_shape(c.object(), b.center(), b.size());
     }
     if (kind == Shape::sphere) {
         auto& s = static_cast<const SphereCollider&>(c);
-        return sphere_shape(c.object(), s.center, s.radius);
+        return sphere_shape(c.object(), s.center(), s.radius());
     }
     return bounds_shape(c.world_bounds());
 }
@@ -235,24 +235,24 @@ std::optional<RaycastHit> cast_at(const Collider& c, const Shape& shape, const R
 
 }  // namespace
 
-Aabb BoxCollider::world_bounds() const { return bounds(box_shape(object(), center, size)); }
+Aabb BoxCollider::world_bounds() const { return bounds(box_shape(object(), center_, size_)); }
 std::optional<RaycastHit> BoxCollider::raycast(const Ray& ray, float max_distance) const {
-    return cast_at(*this, box_shape(object(), center, size), ray, max_distance);
+    return cast_at(*this, box_shape(object(), center_, size_), ray, max_distance);
 }
-bool BoxCollider::contains(const glm::vec3& p) const { return shape_contains(box_shape(object(), center, size), p); }
+bool BoxCollider::contains(const glm::vec3& p) const { return shape_contains(box_shape(object(), center_, size_), p); }
 glm::vec3 BoxCollider::closest_point(const glm::vec3& p) const {
-    return shape_closest(box_shape(object(), center, size), p);
+    return shape_closest(box_shape(object(), center_, size_), p);
 }
 
-Aabb SphereCollider::world_bounds() const { return bounds(sphere_shape(object(), center, radius)); }
+Aabb SphereCollider::world_bounds() const { return bounds(sphere_shape(object(), center_, radius_)); }
 std::optional<RaycastHit> SphereCollider::raycast(const Ray& ray, float max_distance) const {
-    return cast_at(*this, sphere_shape(object(), center, radius), ray, max_distance);
+    return cast_at(*this, sphere_shape(object(), center_, radius_), ray, max_distance);
 }
 bool SphereCollider::contains(const glm::vec3& p) const {
-    return shape_contains(sphere_shape(object(), center, radius), p);
+    return shape_contains(sphere_shape(object(), center_, radius_), p);
 }
 glm::vec3 SphereCollider::closest_point(const glm::vec3& p) const {
-    return shape_closest(sphere_shape(object(), center, radius), p);
+    return shape_closest(sphere_shape(object(), center_, radius_), p);
 }
 
 }  // namespace engine

@@ -39,7 +39,10 @@ void Physics::remove(Collider& c) {
     if (it == m.live.end()) return;
     std::uint64_t serial = it->second;
     m.live.erase(it);
-    std::erase_if(m.touching, [&](const Impl::Pair& p) { return p.a == serial || p.b == serial; });
+    m.before.clear();
+    m.standing_of(serial, m.before);
+    for (const Impl::Pair& p : m.before) m.unstand(p.a, p.b);
+    m.before.clear();
     m.dirty = true;
     m.removed = true;
 }
@@ -71,7 +74,7 @@ void Physics::sync() const { impl_->rebuild(true); }
 void Physics::set_sleeping(bool on) {
     Impl& m = *impl_;
     m.sleeping = on;
-    for (auto& slot : m.bodies) slot.woken = true;
+    for (std::uint32_t s = 0; s < m.bodies.size(); ++s) m.wake_slot(s);
 }
 
 bool Physics::sleeping() const { return impl_->sleeping; }
@@ -88,7 +91,43 @@ void Physics::mark_moved(Collider& c) {
     m.dirty = true;
 }
 
+void Physics::changed(Collider& c) {
+    Impl& m = *impl_;
+    if (m.dirty) return;  // the rebuild looks at every one
+    auto it = m.live.find(&c);
+    if (it == m.live.end()) return;
+    std::int32_t i = m.index_by_serial(it->second);
+    if (i >= 0 && m.entries[static_cast<std::size_t>(i)].body) m.flag(static_cast<std::uint32_t>(i));
+}
+
+void Physics::changed(Rigidbody& b) {
+    Impl& m = *impl_;
+    std::int32_t s = -1;
+    if (m.dirty) {  // slots not yet worked out again
+        auto it = std::find_if(m.bodies.begin(), m.bodies.end(), [&](const Impl::BodySlot& x) { return x.body == &b; });
+        if (it != m.bodies.end()) s = static_cast<std::int32_t>(it - m.bodies.begin());
+    } else if (auto it = m.body_slots.find(&b); it != m.body_slots.end()) {
+        s = it->second;
+    }
+    if (s < 0) return;
+    Impl::BodySlot& slot = m.bodies[static_cast<std::size_t>(s)];
+    if (b.is_kinematic() != slot.kinematic) m.recount = true;
+    m.look_again(static_cast<std::uint32_t>(s));
+    if (!m.dirty)
+        for (std::uint32_t i : slot.entries) m.flag(i);
+}
+
 // ---- colliders ----
+
+void Collider::set_is_trigger(bool on) {
+    is_trigger_ = on;
+    changed();
+}
+void Collider::set_friction(float f) {
+    friction_ = f;
+    changed();
+}
+void Collider::changed() { world().physics().changed(*this); }
 
 Rigidbody* Collider::attached_body() const {
     for (GameObject* o = &object(); o; o = o->parent())

@@ -47,17 +47,17 @@ void Tweens::step(float dt) {
         if (!o) continue;
         if (!t.started) {  // starts from where the object stands at its first step
             t.started = true;
-            t.from_pos = o->local_position;
-            t.from_rot = o->local_rotation;
+            t.from_pos = o->local_position();
+            t.from_rot = o->local_rotation();
         }
         t.elapsed += dt;
         float f = t.duration <= 0.0f ? 1.0f : std::min(1.0f, t.elapsed / t.duration);
         float e = ease_out_quad(f);
         if (t.rotation) {
             glm::quat to = glm::dot(t.from_rot, t.to_rot) < 0.0f ? -t.to_rot : t.to_rot;  // the short way
-            o->local_rotation = f >= 1.0f ? t.to_rot : glm::normalize(glm::slerp(t.from_rot, to, e));
+            o->set_local_rotation(f >= 1.0f ? t.to_rot : glm::normalize(glm::slerp(t.from_rot, to, e)));
         } else {
-            o->local_position = f >= 1.0f ? t.to_pos : t.from_pos + (t.to_pos - t.from_pos) * e;
+            o->set_local_position(f >= 1.0f ? t.to_pos : t.from_pos + (t.to_pos - t.from_pos) * e);
         }
         if (f >= 1.0f) {
             if (t.done) finished.push_back(std::move(t.done));

@@ -253,9 +253,9 @@ GameObject& World::copy_tree(const GameObject& src, GameObject* parent, CloneCon
     dst.tag_ = src.tag_;
     dst.layer_ = src.layer_;
     dst.active_self_ = src.active_self_;
-    dst.local_position = src.local_position;
-    dst.local_rotation = src.local_rotation;
-    dst.local_scale = src.local_scale;
+    dst.set_local_position(src.local_position());
+    dst.set_local_rotation(src.local_rotation());
+    dst.set_local_scale(src.local_scale());
     // Only what has a token can be the target of a handle.
     if (src.life_) map[src.life_.get()] = {&dst, nullptr};
     for (auto& c : src.components_) {
@@ -312,8 +312,8 @@ GameObject& World::instantiate(const GameObject& original, GameObject* parent) {
 
 GameObject& World::instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation) {
     GameObject& root = copy_of(original, nullptr);
-    root.local_position = position;
-    root.local_rotation = rotation;
+    root.set_local_position(position);
+    root.set_local_rotation(rotation);
     finish_copy(root);
     return root;
 }

@@ -254,6 +254,18 @@ public:
     Log& logbook() { return log_; }
     PrefStore& prefs() { return *prefs_; }
     Physics& physics() { return *physics_; }
+    // Objects whose pose or parent was written since the physics last took
+    // them (each once; an object destroyed before is left as nullptr).
+    std::size_t note_moved(GameObject& o) {
+        moved_objects_.push_back(&o);
+        return moved_objects_.size() - 1;
+    }
+    void forget_moved(std::size_t at) { moved_objects_[at] = nullptr; }
+    // Swaps the list out for `into` (emptied first).
+    void take_moved(std::vector<GameObject*>& into) {
+        into.clear();
+        into.swap(moved_objects_);
+    }
     const Layers& layers() const { return layers_; }
     RenderSettings& render() { return render_; }
     Listener& listener() { return listener_; }
@@ -376,6 +388,7 @@ private:
     // something (kept objects).  Declared before the objects they hold.
     ChunkPool chunk_pool_;
     std::vector<std::unique_ptr<Arena>> arenas_;
+    std::vector<GameObject*> moved_objects_;  // see note_moved
     std::vector<ObjectPtr> objects_;  // creation order
     std::vector<Component*> updaters_;
     std::vector<Component*> late_updaters_;

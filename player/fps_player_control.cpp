@@ -61,8 +61,8 @@ void FPSPlayerControl::GunFire() {
         float sx = rnd.range(0.1f, 0.2f);
         float sy = rnd.range(0.1f, 0.2f);
         if (engine::GameObject* m = muzzleEffect.get()) {
-            m->local_rotation = glm::normalize(m->local_rotation * engine::euler({0.0f, 0.0f, turn}));
-            m->local_scale = {sx, sy, 1.0f};
+            m->set_local_rotation(glm::normalize(m->local_rotation() * engine::euler({0.0f, 0.0f, turn})));
+            m->set_local_scale({sx, sy, 1.0f});
             m->set_active(true);
         }
         start_sequence(flash());

@@ -42,7 +42,7 @@ void Item::on_enable() {
 void Item::start() {
     rb = get<engine::Rigidbody>();
     // Every item rests where the scene put it until something handles it.
-    if (engine::Rigidbody* body = rb.get()) body->use_gravity = false;
+    if (engine::Rigidbody* body = rb.get()) body->set_use_gravity(false);
 }
 
 void Item::update() {
@@ -63,9 +63,9 @@ void Item::PikBox(engine::GameObject& parent) {
     PlaySound(picksound);
     self.set_parent(&parent, true);
     if (engine::Rigidbody* body = rb.get()) {
-        body->use_gravity = false;
-        body->is_kinematic = false;
-        body->constraints = engine::Constraints::freeze_all;
+        body->set_use_gravity(false);
+        body->set_is_kinematic(false);
+        body->set_constraints(engine::Constraints::freeze_all);
     }
     // Caught in aimed flight: the flight ends here.
     attack = false;
@@ -90,7 +90,7 @@ void Item::release() {
 void Item::ThrowBox(glm::vec3 hitPoint) {
     invoke("SpecialPartclesOn", 2.0);
     release();
-    if (engine::Rigidbody* body = rb.get()) body->constraints = engine::Constraints::none;
+    if (engine::Rigidbody* body = rb.get()) body->set_constraints(engine::Constraints::none);
     if (engine::approx_equal(hitPoint, glm::vec3(0.0f))) {
         // The look ray found nothing: straight ahead of the view.
         if (engine::Camera* cam = world().main_camera()) hitPoint = cam->position() + cam->forward() * 100.0f;
@@ -104,8 +104,8 @@ void Item::RandomThrow() {
     invoke("SpecialPartclesOn", 2.0);
     release();
     if (engine::Rigidbody* body = rb.get()) {
-        body->constraints = engine::Constraints::none;
-        body->use_gravity = true;
+        body->set_constraints(engine::Constraints::none);
+        body->set_use_gravity(true);
         body->add_force(object().forward() * kThrowForce);
     }
     hit = false;
@@ -124,22 +124,22 @@ void Item::HitItem() {
         DestroyItem();
         return;
     }
-    if (engine::Rigidbody* body = rb.get()) body->constraints = engine::Constraints::none;
+    if (engine::Rigidbody* body = rb.get()) body->set_constraints(engine::Constraints::none);
     push_self();
     PlaySound(HitMordelFx);
 }
 
 void Item::effectson() {
     if (engine::Rigidbody* body = rb.get()) {
-        body->is_kinematic = false;
-        body->use_gravity = true;
+        body->set_is_kinematic(false);
+        body->set_use_gravity(true);
     }
 }
 
 void Item::effectsoff() {
     if (engine::Rigidbody* body = rb.get()) {
-        body->is_kinematic = true;
-        body->use_gravity = false;
+        body->set_is_kinematic(true);
+        body->set_use_gravity(false);
     }
 }
 
@@ -165,7 +165,7 @@ void Item::PlaySound(const engine::ClipRef& clip) {
 void Item::end_flight() {
     set_layer(object(), "GroundedItem");
     ItemPicked = false;
-    if (engine::Rigidbody* body = rb.get()) body->use_gravity = true;
+    if (engine::Rigidbody* body = rb.get()) body->set_use_gravity(true);
     attack = false;
     hit = true;
 }
@@ -187,7 +187,7 @@ void Item::on_collision_enter(const engine::Collision& contact) {
     }
     if (other && other->compare_tag("Player"))
         if (PlayerDetection* pd = playerDetection.get(); pd && pd->isPunch) {
-            if (engine::Rigidbody* body = rb.get()) body->use_gravity = true;
+            if (engine::Rigidbody* body = rb.get()) body->set_use_gravity(true);
             HitItem();
         }
 }

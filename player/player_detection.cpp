@@ -406,8 +406,8 @@ void PlayerDetection::GrantReward(std::int32_t skill) {
     engine::GameObject* at = spawnPoint.get();
     if (!tmpl || !at) return;
     engine::GameObject& copy = world().instantiate(*tmpl, at);
-    copy.local_position = glm::vec3(0.0f);
-    copy.local_rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    copy.set_local_position(glm::vec3(0.0f));
+    copy.set_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     fireball = &copy;
 }
 

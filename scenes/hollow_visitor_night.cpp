@@ -53,7 +53,7 @@ GameObject& hidden(GameObject& o) {
 }
 
 GameObject& at(GameObject& o, const vec3& p) {
-    o.local_position = p;
+    o.set_local_position(p);
     return o;
 }
 
@@ -81,7 +81,7 @@ constexpr float FloorThickness = 1.0f, WallThickness = 0.5f, WallHeight = 5.0f;
 // A solid part of the house: a box from `lo` to `hi`.
 void house_part(engine::World& w, const char* name, GameObject& house, const vec3& lo, const vec3& hi) {
     GameObject& o = at(w.create(name, &house), (lo + hi) * 0.5f);
-    o.add<engine::BoxCollider>().size = hi - lo;
+    o.add<engine::BoxCollider>().set_size(hi - lo);
 }
 
 // The floor under the whole house and the walls around it.
@@ -98,8 +98,8 @@ void house_shell(engine::World& w, GameObject& house) {
 // A trigger volume two units on a side.
 void volume(GameObject& o) {
     auto& box = o.add<engine::BoxCollider>();
-    box.is_trigger = true;
-    box.size = vec3(2.0f);
+    box.set_is_trigger(true);
+    box.set_size(vec3(2.0f));
 }
 
 // Two skies that differ in every property the blend moves.
@@ -127,7 +127,7 @@ NightShare build_night_share(engine::World& w) {
     cycle.nightSkybox = sky("NightSky", vec4(0.02f, 0.03f, 0.08f, 1.0f), vec4(0.01f, 0.01f, 0.02f, 1.0f), 0.15f, 0.4f, 0.0f);
     // The scene opens at night: no sun, the night volume on.
     cycle.DirectionalLight = hidden(w.create("DirectionalLight"));
-    cycle.DirectionalLight->local_rotation = engine::euler(vec3(50.0f, -30.0f, 0.0f));
+    cycle.DirectionalLight->set_local_rotation(engine::euler(vec3(50.0f, -30.0f, 0.0f)));
     // What only the night has: the door's talk (nobody comes by day, and
     // daybreak ends a talk, giving the player's controls back).
     GameObject& night_only = w.create("BoxVolume");
@@ -170,7 +170,7 @@ NightShare build_night_share(engine::World& w) {
         // The visitor as they sit inside once let in, and their seat.
         pm.prefab = w.create_template("prefab", &side);
         pm.position = at(w.create("position", &side), vec3(5.0f + 0.5f * static_cast<float>(i), 0.0f, -4.0f) -
-                                                           visitor.local_position);
+                                                           visitor.local_position());
         // Each visitor at the door is answered or let in on their own, and
         // only once they have knocked (they are shown).
         button(w, "answerpreff", visitor, pm);
@@ -262,12 +262,12 @@ NightShare build_night_share(engine::World& w) {
     GameObject& player = *s.player;
     player.set_tag("Player");
     auto& body = player.add<engine::Rigidbody>();
-    body.is_kinematic = true;
-    body.use_gravity = false;
-    player.add<engine::BoxCollider>().size = vec3(0.6f, 1.8f, 0.6f);
+    body.set_is_kinematic(true);
+    body.set_use_gravity(false);
+    player.add<engine::BoxCollider>().set_size(vec3(0.6f, 1.8f, 0.6f));
     GameObject& inspector = w.create("Body", &player);
     inspector.set_tag("Test");
-    inspector.add<engine::BoxCollider>().size = vec3(0.5f, 1.6f, 0.5f);
+    inspector.add<engine::BoxCollider>().set_size(vec3(0.5f, 1.6f, 0.5f));
     GameObject& steps = w.create("FootSteps", &player);
     auto& step_sound = steps.add<engine::AudioSource>();
     step_sound.clip = engine::make_clip("footsteps");

@@ -59,17 +59,17 @@ GameObject& button(World& w, const std::string& name, GameObject& parent, engine
 GameObject& box(World& w, const std::string& name, GameObject* parent, glm::vec3 pos, glm::vec3 size,
                 bool trigger = false) {
     GameObject& o = w.create(name, parent);
-    o.local_position = pos;
+    o.set_local_position(pos);
     auto& c = o.add<engine::BoxCollider>();
-    c.size = size;
-    c.is_trigger = trigger;
+    c.set_size(size);
+    c.set_is_trigger(trigger);
     return o;
 }
 
 engine::Rigidbody& resting_body(GameObject& o) {
     auto& rb = o.add<engine::Rigidbody>();
-    rb.is_kinematic = true;  // at rest until handled or woken by the gun mode
-    rb.use_gravity = false;
+    rb.set_is_kinematic(true);  // at rest until handled or woken by the gun mode
+    rb.set_use_gravity(false);
     return rb;
 }
 
@@ -125,10 +125,10 @@ GameObject& effect(World& w, const std::string& name, GameObject& templates) {
 GameObject& ball_template(World& w, const std::string& name, GameObject& templates, GameObject& glow,
                           GameObject& flash, GameObject& impact) {
     GameObject& ball = w.create(name, &templates);
-    ball.add<engine::SphereCollider>().radius = 0.15f;
+    ball.add<engine::SphereCollider>().set_radius(0.15f);
     auto& rb = ball.add<engine::Rigidbody>();
-    rb.use_gravity = false;
-    rb.velocity = {0.0f, 0.0f, kBallSpeed};  // along the room, towards the enemy
+    rb.set_use_gravity(false);
+    rb.set_velocity({0.0f, 0.0f, kBallSpeed});  // along the room, towards the enemy
     auto& fx = ball.add<SciFiProjectileScript>();
     fx.projectileParticle = &glow;
     fx.muzzleParticle = &flash;
@@ -149,8 +149,8 @@ void build_player_share(World& w, const NightShare& night) {
     if (!player->get<engine::Rigidbody>()) {
         // Trigger volumes need a body on one side: the player's, moved by its transform.
         auto& rb = player->add<engine::Rigidbody>();
-        rb.is_kinematic = true;
-        rb.use_gravity = false;
+        rb.set_is_kinematic(true);
+        rb.set_use_gravity(false);
     }
     GameObject* canvas = night.canvas ? night.canvas : &w.create("Canvas");
     // The room stands on the house's floor (its top at y = 0) around the
@@ -162,27 +162,27 @@ void build_player_share(World& w, const NightShare& night) {
     // ---- the camera, the hand, the punch and the guns ----
     GameObject& camera = w.create("Main Camera", player);
     camera.set_tag("MainCamera");
-    camera.local_position = {0.0f, kEyeHeight - start.y, 0.0f};
+    camera.set_local_position({0.0f, kEyeHeight - start.y, 0.0f});
     camera.add<engine::Camera>();
 
     // The hand is off the line of sight, so a held item never meets the look ray.
     GameObject& hand = w.create("ItemPikPos", &camera);
-    hand.local_position = {0.35f, -0.3f, 0.6f};
+    hand.set_local_position({0.35f, -0.3f, 0.6f});
     GameObject& spawn = w.create("spawnPoint", &camera);
-    spawn.local_position = {0.0f, -0.25f, 1.2f};
+    spawn.set_local_position({0.0f, -0.25f, 1.2f});
 
     GameObject& punch = ui(w, "punch", camera, false);
-    punch.local_position = {0.0f, -0.2f, 0.5f};
+    punch.set_local_position({0.0f, -0.2f, 0.5f});
     auto& punching = punch.add<Punching>();
     punching.PunchParticles = &w.create("PunchParticles", &punch).add<engine::ParticleSystem>();
     punching.dustParticles = &w.create("dustParticles", &punch).add<engine::ParticleSystem>();
 
     GameObject& fire_gun = ui(w, "Fire_gun", camera, false);
-    fire_gun.local_position = {0.3f, -0.3f, 0.5f};
+    fire_gun.set_local_position({0.3f, -0.3f, 0.5f});
 
     // The gun mode: showing the gun switches it on.
     GameObject& gun = ui(w, "gun", camera, false);
-    gun.local_position = {0.25f, -0.25f, 0.5f};
+    gun.set_local_position({0.25f, -0.25f, 0.5f});
     gun.add<engine::AudioSource>();
     gun.add<GunEnable>();
     auto& fire = gun.add<FPSPlayerControl>();
@@ -190,7 +190,7 @@ void build_player_share(World& w, const NightShare& night) {
     fire.reload = engine::make_clip("reload");
     fire.needReload = engine::make_clip("need_reload");
     GameObject& muzzle = ui(w, "muzzleEffect", gun, false);
-    muzzle.local_position = {0.0f, 0.05f, 0.4f};
+    muzzle.set_local_position({0.0f, 0.05f, 0.4f});
     fire.muzzleEffect = &muzzle;
     fire.shellParticle = &w.create("shellParticle", &gun).add<engine::ParticleSystem>();
 
@@ -213,8 +213,8 @@ void build_player_share(World& w, const NightShare& night) {
     // (on the player's body) meets the gems, keys and chests walked into.
     GameObject& detector = w.create("PlayerDetection", player);
     auto& reach = detector.add<engine::BoxCollider>();
-    reach.is_trigger = true;
-    reach.size = kReach;
+    reach.set_is_trigger(true);
+    reach.set_size(kReach);
     auto& pd = detector.add<PlayerDetection>();
     pd.detectRange = kDetectRange;
     pd.hungerDecreaseRate = kHungerPerTick;

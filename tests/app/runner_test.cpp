@@ -94,16 +94,16 @@ void build_room(engine::World& w) {
     // A shelf turned a quarter about y, with a ball on it that has been
     // pushed and blown at, and a vase that can be smashed.
     auto& shelf = w.create("Shelf");
-    shelf.local_position = {10.0f, 0.0f, 0.0f};
-    shelf.local_rotation = engine::euler({0.0f, 90.0f, 0.0f});
+    shelf.set_local_position({10.0f, 0.0f, 0.0f});
+    shelf.set_local_rotation(engine::euler({0.0f, 90.0f, 0.0f}));
     auto& ball = w.create("Ball", &shelf);
-    ball.local_position = {0.0f, 1.0f, 2.0f};
+    ball.set_local_position({0.0f, 1.0f, 2.0f});
     ball.set_tag("Item");
     ball.set_layer(w.layers().index("Ignore Raycast"));
     auto& rb = ball.add<engine::Rigidbody>();
-    rb.is_kinematic = true;
-    rb.velocity = {0.0f, -2.5f, 0.0f};
-    rb.constraints = engine::Constraints::freeze_position_y | engine::Constraints::freeze_rotation;
+    rb.set_is_kinematic(true);
+    rb.set_velocity({0.0f, -2.5f, 0.0f});
+    rb.set_constraints(engine::Constraints::freeze_position_y | engine::Constraints::freeze_rotation);
     rb.add_force({1.0f, 0.0f, 0.0f});
     rb.add_force({0.0f, 0.0f, 3.0f}, engine::ForceMode::impulse);
     rb.add_explosion_force(40.0f, {1.0f, 2.0f, 3.0f}, 5.0f, 0.5f);

@@ -43,7 +43,7 @@ Played play(const std::string& text, const std::string& name, bool sleeping) {
                                p.motion.emplace_back(static_cast<float>(bodies.size()), 0.0f, 0.0f);
                                for (engine::Rigidbody* b : bodies) {
                                    p.motion.push_back(b->object().position());
-                                   p.motion.push_back(b->velocity);
+                                   p.motion.push_back(b->velocity());
                                }
                                p.asleep += w.physics().asleep_count();
                            },

@@ -47,8 +47,8 @@ struct Copies : ::testing::Test {
     void SetUp() override {
         tmpl.set_tag("Enemy");
         tmpl.set_layer(3);
-        tmpl.local_scale = glm::vec3(2.0f);
-        head.local_position = glm::vec3(0, 1, 0);
+        tmpl.set_local_scale(glm::vec3(2.0f));
+        head.set_local_position(glm::vec3(0, 1, 0));
         auto& p = tmpl.add<Probe>(&j, "visitor");
         p.updates = 7;
         auto& hp = head.add<Probe>(&j, "head");
@@ -85,11 +85,11 @@ TEST_F(Copies, CopyCarriesComponentsFieldsAndPose) {
     EXPECT_FALSE(copy.is_template());
     EXPECT_EQ(copy.tag(), "Enemy");
     EXPECT_EQ(copy.layer(), 3);
-    EXPECT_EQ(copy.local_position, glm::vec3(4, 0, 0));
-    EXPECT_EQ(copy.local_rotation, turn);
-    EXPECT_EQ(copy.local_scale, glm::vec3(2.0f));
+    EXPECT_EQ(copy.local_position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(copy.local_rotation(), turn);
+    EXPECT_EQ(copy.local_scale(), glm::vec3(2.0f));
     ASSERT_NE(copy.find_child("Head/Hat"), nullptr) << "children keep their names";
-    EXPECT_EQ(copy.find_child("Head")->local_position, glm::vec3(0, 1, 0));
+    EXPECT_EQ(copy.find_child("Head")->local_position(), glm::vec3(0, 1, 0));
     Probe* p = copy.get<Probe>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->label, "visitor");
@@ -142,11 +142,11 @@ TEST_F(Copies, CopyDestroyedInItsFirstFrameIsNeverStarted) {
 
 TEST_F(Copies, CopyUnderAParentKeepsTheLocalPose) {
     auto& parent = w.create("Porch");
-    parent.local_position = glm::vec3(10, 0, 0);
-    tmpl.local_position = glm::vec3(1, 2, 3);
+    parent.set_local_position(glm::vec3(10, 0, 0));
+    tmpl.set_local_position(glm::vec3(1, 2, 3));
     auto& copy = w.instantiate(tmpl, &parent);
     EXPECT_EQ(copy.parent(), &parent);
-    EXPECT_EQ(copy.local_position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(copy.local_position(), glm::vec3(1, 2, 3));
     EXPECT_EQ(copy.position(), glm::vec3(11, 2, 3));
     EXPECT_EQ(parent.children().back(), &copy);
 

@@ -153,10 +153,10 @@ TEST_F(Hierarchy, FindChildFollowsASlashJoinedPath) {
 }
 
 TEST_F(Hierarchy, WorldPoseComposesParents) {
-    house.local_position = {10, 0, 0};
-    house.local_rotation = engine::euler({0, 90, 0});
-    house.local_scale = vec3(2.0f);
-    hall.local_position = {0, 0, 1};
+    house.set_local_position({10, 0, 0});
+    house.set_local_rotation(engine::euler({0, 90, 0}));
+    house.set_local_scale(vec3(2.0f));
+    hall.set_local_position({0, 0, 1});
     expect_near(hall.position(), {12, 0, 0});
     expect_near(hall.forward(), {1, 0, 0});
     expect_near(hall.right(), {0, 0, -1});
@@ -168,13 +168,13 @@ TEST_F(Hierarchy, WorldPoseComposesParents) {
 }
 
 TEST_F(Hierarchy, SetParentKeepsTheWorldPose) {
-    house.local_position = {10, 0, 0};
-    house.local_rotation = engine::euler({0, 90, 0});
-    house.local_scale = vec3(2.0f);
+    house.set_local_position({10, 0, 0});
+    house.set_local_rotation(engine::euler({0, 90, 0}));
+    house.set_local_scale(vec3(2.0f));
     auto& lamp = w.create("Lamp");
-    lamp.local_position = {1, 2, 3};
-    lamp.local_rotation = engine::euler({10, 20, 30});
-    lamp.local_scale = vec3(3.0f);
+    lamp.set_local_position({1, 2, 3});
+    lamp.set_local_rotation(engine::euler({10, 20, 30}));
+    lamp.set_local_scale(vec3(3.0f));
     vec3 pos = lamp.position();
     quat rot = lamp.rotation();
 
@@ -183,33 +183,33 @@ TEST_F(Hierarchy, SetParentKeepsTheWorldPose) {
     expect_near(lamp.position(), pos);
     expect_same_rotation(lamp.rotation(), rot);
     expect_near(lamp.lossy_scale(), vec3(3.0f));
-    expect_near(lamp.local_scale, vec3(1.5f));
+    expect_near(lamp.local_scale(), vec3(1.5f));
 
     lamp.set_parent(nullptr);  // detach
     EXPECT_EQ(lamp.parent(), nullptr);
-    expect_near(lamp.local_position, pos);
-    expect_same_rotation(lamp.local_rotation, rot);
-    expect_near(lamp.local_scale, vec3(3.0f));
+    expect_near(lamp.local_position(), pos);
+    expect_same_rotation(lamp.local_rotation(), rot);
+    expect_near(lamp.local_scale(), vec3(3.0f));
     EXPECT_THAT(hall.children(), ::testing::ElementsAre(&door));
 }
 
 TEST_F(Hierarchy, SetParentWithNonUniformScaleKeepsTheWorldPosition) {
-    house.local_scale = {2, 1, 4};
-    hall.local_position = {1, 1, 1};
-    hall.local_rotation = engine::euler({0, 90, 0});
+    house.set_local_scale({2, 1, 4});
+    hall.set_local_position({1, 1, 1});
+    hall.set_local_rotation(engine::euler({0, 90, 0}));
     auto& lamp = w.create("Lamp");
-    lamp.local_position = {3, 4, 5};
+    lamp.set_local_position({3, 4, 5});
     lamp.set_parent(&hall);
     expect_near(lamp.position(), {3, 4, 5}, 1e-4f);
     expect_near(vec3(lamp.local_to_world()[3]), {3, 4, 5}, 1e-4f);
 }
 
 TEST_F(Hierarchy, SetParentWithoutKeepingTheWorldKeepsTheLocalPose) {
-    house.local_position = {10, 0, 0};
+    house.set_local_position({10, 0, 0});
     auto& lamp = w.create("Lamp");
-    lamp.local_position = {1, 2, 3};
+    lamp.set_local_position({1, 2, 3});
     lamp.set_parent(&house, false);
-    EXPECT_EQ(lamp.local_position, vec3(1, 2, 3));
+    EXPECT_EQ(lamp.local_position(), vec3(1, 2, 3));
     EXPECT_EQ(lamp.position(), vec3(11, 2, 3));
 }
 
@@ -227,9 +227,9 @@ TEST_F(Hierarchy, SetParentRefusesCyclesAndFollowsTheNewParentsActivity) {
 }
 
 TEST_F(Hierarchy, RotateLocalTurnsAboutTheObjectsOwnAxes) {
-    door.local_rotation = engine::euler({0, 90, 0});
+    door.set_local_rotation(engine::euler({0, 90, 0}));
     door.rotate_local({0, 90, 0});
-    expect_same_rotation(door.local_rotation, engine::euler({0, 180, 0}));
+    expect_same_rotation(door.local_rotation(), engine::euler({0, 180, 0}));
     door.set_rotation(engine::euler({0, 0, 0}));
     expect_same_rotation(door.rotation(), quat(1, 0, 0, 0));
 }

@@ -70,18 +70,18 @@ struct Probe : engine::Behaviour<Probe, "Probe"> {
 BoxCollider& add_box(World& w, const std::string& name, glm::vec3 pos, glm::vec3 size = glm::vec3(1.0f),
                      glm::quat rot = kNoTurn) {
     GameObject& o = w.create(name);
-    o.local_position = pos;
-    o.local_rotation = rot;
+    o.set_local_position(pos);
+    o.set_local_rotation(rot);
     auto& b = o.add<BoxCollider>();
-    b.size = size;
+    b.set_size(size);
     return b;
 }
 
 SphereCollider& add_ball(World& w, const std::string& name, glm::vec3 pos, float radius = 0.5f) {
     GameObject& o = w.create(name);
-    o.local_position = pos;
+    o.set_local_position(pos);
     auto& s = o.add<SphereCollider>();
-    s.radius = radius;
+    s.set_radius(radius);
     return s;
 }
 
@@ -92,7 +92,7 @@ struct Zone {
 };
 Zone add_zone(World& w, glm::vec3 pos, glm::vec3 size = glm::vec3(1.0f)) {
     BoxCollider& box = add_box(w, "Zone", pos, size);
-    box.is_trigger = true;
+    box.set_is_trigger(true);
     return {box, box.object().add<Probe>()};
 }
 
@@ -114,11 +114,11 @@ TEST(PhysicsShapes, BoundsContainsAndClosestPointFollowThePose) {
     World w;
     // A 2 x 1 x 4 box, stretched twice along its own y, turned a quarter about y.
     auto& box = add_box(w, "Box", {1, 0, 0}, {2, 1, 4}, engine::euler({0, 90, 0}));
-    box.object().local_scale = {1, 2, 1};
+    box.object().set_local_scale({1, 2, 1});
     // A sphere with a mirrored, non-uniform scale: the largest |component| counts.
     auto& ball = add_ball(w, "Ball", {0, 5, 0}, 0.5f);
-    ball.object().local_scale = {1, -3, 2};
-    ball.center = {0, 1, 0};  // local, scaled: 3 below the object (y scale is -3)
+    ball.object().set_local_scale({1, -3, 2});
+    ball.set_center({0, 1, 0});  // local, scaled: 3 below the object (y scale is -3)
 
     engine::Aabb b = box.world_bounds();
     expect_near(b.min, {-1, -1, -1}, 1e-5f, "box min");
@@ -192,17 +192,17 @@ TEST(PhysicsRaycast, DistanceAndNormalOnBoxesAndSpheres) {
     for (const Case& c : cases) {
         World w;
         GameObject& o = w.create("Target");
-        o.local_position = c.pos;
-        o.local_rotation = c.rot;
-        o.local_scale = glm::vec3(c.scale);
+        o.set_local_position(c.pos);
+        o.set_local_rotation(c.rot);
+        o.set_local_scale(glm::vec3(c.scale));
         Collider* col = nullptr;
         if (c.sphere) {
             auto& s = o.add<SphereCollider>();
-            s.radius = c.size_or_radius.x;
+            s.set_radius(c.size_or_radius.x);
             col = &s;
         } else {
             auto& b = o.add<BoxCollider>();
-            b.size = c.size_or_radius;
+            b.set_size(c.size_or_radius);
             col = &b;
         }
         Ray ray{c.origin, c.dir};
@@ -246,7 +246,7 @@ TEST(PhysicsRaycast, LayerMaskAndTriggers) {
     World w;
     const auto& layers = w.layers();
     auto& zone = add_box(w, "Zone", {0, 0, 3});
-    zone.is_trigger = true;
+    zone.set_is_trigger(true);
     auto& item = add_box(w, "Item", {0, 0, 6});
     item.object().set_layer(layers.index("Item"));
     add_box(w, "Wall", {0, 0, 9});
@@ -271,7 +271,7 @@ TEST(PhysicsRaycast, QueriesSeeCollidersAsOfTheLastStep) {
     auto& box = add_box(w, "Box", {0, 0, 5});
     Ray ray{{0, 0, 0}, {0, 0, 1}};
     ASSERT_TRUE(w.physics().raycast(ray, kInf));
-    box.object().local_position = {10, 0, 5};
+    box.object().set_local_position({10, 0, 5});
     EXPECT_TRUE(w.physics().raycast(ray, kInf)) << "moved, but no step yet";
     EXPECT_FALSE(box.raycast(ray, kInf)) << "the collider itself answers from its live pose";
     w.frame();
@@ -288,8 +288,8 @@ TEST(PhysicsRaycast, QueriesSeeCollidersAsOfTheLastStep) {
     // the step started with.
     auto& sled = add_box(w, "Sled", {12, 0, 0});
     auto& body = sled.object().add<Rigidbody>();
-    body.use_gravity = false;
-    body.velocity = {60, 0, 0};  // a unit per step: clear of its old cells each time
+    body.set_use_gravity(false);
+    body.set_velocity({60, 0, 0});  // a unit per step: clear of its old cells each time
     for (int f = 0; f < 5; ++f) {
         w.frame();
         float x = sled.object().position().x;
@@ -358,13 +358,14 @@ void check_mover(bool kinematic, bool collider_on_child) {
     // Made B before A: events come in registration order.
     auto& zone_b = add_box(w, "ZoneB", {0.5f, 0, 10}, {2, 2, 2});
     auto& zone_a = add_box(w, "ZoneA", {-0.5f, 0, 10}, {2, 2, 2});
-    zone_a.is_trigger = zone_b.is_trigger = true;
+    zone_a.set_is_trigger(true);
+    zone_b.set_is_trigger(true);
     auto& probe_a = zone_a.object().add<Probe>();
 
     GameObject& mover = w.create("Mover");
     auto& body = mover.add<Rigidbody>();
-    body.is_kinematic = kinematic;
-    body.use_gravity = false;
+    body.set_is_kinematic(kinematic);
+    body.set_use_gravity(false);
     auto& mover_probe = mover.add<Probe>();
     GameObject& holder = collider_on_child ? w.create("Hand", &mover) : mover;
     auto& mover_col = holder.add<SphereCollider>();
@@ -430,13 +431,13 @@ void check_drop(bool sphere, float start_y, float start_speed) {
     auto& floor = add_box(w, "Floor", {0, 0, 0}, {10, 0.2f, 10});  // top at y = 0.1
     auto& floor_probe = floor.object().add<Probe>();
     GameObject& item = w.create("Item");
-    item.local_position = {0.3f, start_y, -0.2f};
+    item.set_local_position({0.3f, start_y, -0.2f});
     if (sphere)
-        item.add<SphereCollider>().radius = 0.25f;
+        item.add<SphereCollider>().set_radius(0.25f);
     else
-        item.add<BoxCollider>().size = glm::vec3(0.5f);
+        item.add<BoxCollider>().set_size(glm::vec3(0.5f));
     auto& body = item.add<Rigidbody>();
-    body.velocity = {0, -start_speed, 0};
+    body.set_velocity({0, -start_speed, 0});
     auto& probe = item.add<Probe>();
 
     const float rest_y = 0.1f + 0.25f;
@@ -458,7 +459,7 @@ void check_drop(bool sphere, float start_y, float start_speed) {
     EXPECT_LT(landed_at, 120);
     EXPECT_NEAR(item.position().x, 0.3f, 1e-5f);
     EXPECT_NEAR(item.position().z, -0.2f, 1e-5f);
-    EXPECT_NEAR(body.velocity.y, 0.0f, 0.2f);
+    EXPECT_NEAR(body.velocity().y, 0.0f, 0.2f);
     EXPECT_EQ(probe.events, (std::vector<std::string>{"touch Floor"}));
     EXPECT_EQ(floor_probe.events, (std::vector<std::string>{"touch Item"}));
     const Collision& mine = probe.touches.at(0);
@@ -509,14 +510,14 @@ TEST(PhysicsContact, FastBodiesDoNotTunnelThroughAThinFloor) {
         add_box(w, "Floor", {0, -0.05f, 0}, {10, 0.1f, 10});  // top at y = 0
         for (int i = 0; i < 10; ++i) add_box(w, "Beside" + std::to_string(i), {0.8f, 3.0f + 6.0f * i, 0}, glm::vec3(0.5f));
         GameObject& item = w.create("Item");
-        item.local_position = {0, 80, 0};
+        item.set_local_position({0, 80, 0});
         if (c.sphere)
-            item.add<SphereCollider>().radius = 0.25f;
+            item.add<SphereCollider>().set_radius(0.25f);
         else
-            item.add<BoxCollider>().size = glm::vec3(0.5f);
+            item.add<BoxCollider>().set_size(glm::vec3(0.5f));
         auto& body = item.add<Rigidbody>();
-        body.use_gravity = false;
-        body.velocity = {0, -c.speed, 0};
+        body.set_use_gravity(false);
+        body.set_velocity({0, -c.speed, 0});
         auto& probe = item.add<Probe>();
         for (int f = 0; f < 120; ++f) {
             w.physics().step(1.0f / 60.0f);
@@ -524,7 +525,7 @@ TEST(PhysicsContact, FastBodiesDoNotTunnelThroughAThinFloor) {
         }
         EXPECT_NEAR(item.position().y, 0.25f, 1e-4f);
         EXPECT_EQ(item.position().x, 0.0f);
-        EXPECT_EQ(body.velocity, glm::vec3(0.0f));
+        EXPECT_EQ(body.velocity(), glm::vec3(0.0f));
         EXPECT_EQ(probe.events, (std::vector<std::string>{"touch Floor"}));
     }
 }
@@ -540,21 +541,21 @@ TEST(PhysicsContact, FrictionIsTheAverageOfTheTwoCollidersAndStopsASlide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " on " << c.floor);
         World w;
-        add_box(w, "Floor", {0, -0.5f, 0}, {100, 1, 100}).friction = c.floor;
+        add_box(w, "Floor", {0, -0.5f, 0}, {100, 1, 100}).set_friction(c.floor);
         auto& item = add_box(w, "Item", {0, 0.25f, 0}, glm::vec3(0.5f));
-        item.friction = c.item;
+        item.set_friction(c.item);
         auto& body = item.object().add<Rigidbody>();
         w.physics().step(dt);  // settled on the floor
-        body.velocity = {speed, 0, 0};
+        body.set_velocity({speed, 0, 0});
         w.physics().step(dt);
         const float mu = 0.5f * (c.item + c.floor);
-        EXPECT_NEAR(body.velocity.x, speed - mu * g * dt, 1e-4f);
+        EXPECT_NEAR(body.velocity().x, speed - mu * g * dt, 1e-4f);
         for (int f = 0; f < 120; ++f) w.physics().step(dt);
         if (mu == 0.0f) {
-            EXPECT_NEAR(body.velocity.x, speed, 1e-4f) << "no friction: it slides on";
+            EXPECT_NEAR(body.velocity().x, speed, 1e-4f) << "no friction: it slides on";
             continue;
         }
-        EXPECT_EQ(body.velocity, glm::vec3(0.0f)) << "stopped, not crawling";
+        EXPECT_EQ(body.velocity(), glm::vec3(0.0f)) << "stopped, not crawling";
         const float x = item.object().position().x;
         EXPECT_NEAR(x, speed * speed / (2.0f * mu * g), 0.05f) << "the stopping distance";
         for (int f = 0; f < 60; ++f) w.physics().step(dt);
@@ -567,7 +568,7 @@ TEST(PhysicsEvents, KinematicBodyOnASolidDoesNotTouch) {
     World w;
     auto& wall_probe = add_box(w, "Wall", {0, 0, 0}).object().add<Probe>();
     auto& arm = add_box(w, "Arm", {0.5f, 0, 0});
-    arm.object().add<Rigidbody>().is_kinematic = true;
+    arm.object().add<Rigidbody>().set_is_kinematic(true);
     w.run_frames(3);
     EXPECT_TRUE(wall_probe.events.empty());
     EXPECT_EQ(arm.object().position(), glm::vec3(0.5f, 0, 0)) << "a kinematic body is never pushed";
@@ -593,16 +594,16 @@ TEST(PhysicsForces, EachModeTakesEffectAtTheNextStep) {
         GameObject& o = w.create("Body");
         auto& body = o.add<Rigidbody>();
         body.mass = 2.0f;
-        body.use_gravity = false;
+        body.set_use_gravity(false);
         body.add_force(f, c.mode);
         body.add_force(f, c.mode);
-        EXPECT_EQ(body.velocity, glm::vec3(0.0f)) << "nothing before the step";
+        EXPECT_EQ(body.velocity(), glm::vec3(0.0f)) << "nothing before the step";
         EXPECT_EQ(body.forces().size(), 2u);
         w.frame();
-        expect_near(body.velocity, 2.0f * c.velocity, 1e-5f, "after one step");
+        expect_near(body.velocity(), 2.0f * c.velocity, 1e-5f, "after one step");
         expect_near(o.position(), 2.0f * c.velocity * dt, 1e-6f, "moved with the new velocity");
         w.frame();
-        expect_near(body.velocity, 2.0f * c.velocity, 1e-5f, "used up by the first step");
+        expect_near(body.velocity(), 2.0f * c.velocity, 1e-5f, "used up by the first step");
     }
 }
 
@@ -626,44 +627,44 @@ TEST(PhysicsForces, ExplosionFallsOffWithDistanceAndPushesUpAtTheCentre) {
     for (const Case& c : cases) {
         World w;
         GameObject& o = w.create("Body");
-        o.local_position = c.body;
+        o.set_local_position(c.body);
         auto& body = o.add<Rigidbody>();
-        body.use_gravity = false;
+        body.set_use_gravity(false);
         body.add_explosion_force(100.0f, {0, 0, 0}, 10.0f, c.upwards, ForceMode::velocity_change);
         ASSERT_EQ(body.explosions().size(), 1u) << c.what;
         EXPECT_EQ(body.explosions()[0].radius, 10.0f);
         EXPECT_EQ(body.explosions()[0].upwards, c.upwards);
         w.frame();
-        ASSERT_TRUE(std::isfinite(body.velocity.x) && std::isfinite(body.velocity.y) && std::isfinite(body.velocity.z))
+        ASSERT_TRUE(std::isfinite(body.velocity().x) && std::isfinite(body.velocity().y) && std::isfinite(body.velocity().z))
             << c.what;
-        expect_near(body.velocity, c.velocity, 1e-3f, c.what);
+        expect_near(body.velocity(), c.velocity, 1e-3f, c.what);
     }
     // Force mode, zero radius, the body at the centre: still finite, still up.
     World w;
     auto& body = w.create("Body").add<Rigidbody>();
-    body.use_gravity = false;
+    body.set_use_gravity(false);
     body.add_explosion_force(60.0f, {0, 0, 0}, 0.0f);
     w.frame();
-    expect_near(body.velocity, {0, 1, 0}, 1e-5f, "60 x dt / mass 1");
+    expect_near(body.velocity(), {0, 1, 0}, 1e-5f, "60 x dt / mass 1");
 }
 
 TEST(PhysicsForces, FrozenAxesNeitherMoveNorKeepVelocity) {
     World w;
     GameObject& o = w.create("Body");
-    o.local_position = {1, 2, 3};
+    o.set_local_position({1, 2, 3});
     auto& body = o.add<Rigidbody>();
-    body.constraints = engine::freeze_position_y | engine::freeze_position_z;
-    body.velocity = {3, 5, 7};
+    body.set_constraints(engine::freeze_position_y | engine::freeze_position_z);
+    body.set_velocity({3, 5, 7});
     body.add_force({0, 100, 100}, ForceMode::impulse);
     GameObject& fixed = w.create("Fixed");
     auto& pinned = fixed.add<Rigidbody>();
-    pinned.constraints = engine::freeze_all;
+    pinned.set_constraints(engine::freeze_all);
     pinned.add_force({10, 10, 10}, ForceMode::velocity_change);
     w.run_frames(60);
     EXPECT_NEAR(o.position().x, 4.0f, 1e-3f);
     EXPECT_EQ(o.position().y, 2.0f);
     EXPECT_EQ(o.position().z, 3.0f);
-    EXPECT_EQ(body.velocity, glm::vec3(3, 0, 0));
+    EXPECT_EQ(body.velocity(), glm::vec3(3, 0, 0));
     EXPECT_EQ(fixed.position(), glm::vec3(0.0f));
 }
 
@@ -675,7 +676,7 @@ TEST(PhysicsEvents, ColliderThatLeavesGoesSilentlyAndEntersAgainOnReturn) {
         World w;
         auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
         auto& mover = add_ball(w, "Mover", {0, 0, 0});
-        mover.object().add<Rigidbody>().is_kinematic = true;
+        mover.object().add<Rigidbody>().set_is_kinematic(true);
         auto& mover_probe = mover.object().add<Probe>();
         w.frame();
         ASSERT_EQ(zone_probe.events, (std::vector<std::string>{"enter Mover"}));
@@ -699,7 +700,7 @@ TEST(PhysicsEvents, ColliderThatLeavesGoesSilentlyAndEntersAgainOnReturn) {
     auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
     auto& mover = add_ball(w, "Mover", {0, 0, 0});
     mover.object().add<Rigidbody>();
-    mover.object().get<Rigidbody>()->use_gravity = false;
+    mover.object().get<Rigidbody>()->set_use_gravity(false);
     w.frame();
     w.destroy(mover.object());
     w.run_frames(2);
@@ -728,10 +729,11 @@ TEST(PhysicsEvents, HandlersMayTearDownWhatIsStillToBeTold) {
         World w(std::move(options));
         auto& wrecked = add_box(w, "Wrecked", {0, 0, 0}, {2, 2, 2});  // registered first: told first
         auto& zone = add_box(w, "Zone", {0, 0, 0}, {2, 2, 2});
-        wrecked.is_trigger = zone.is_trigger = true;
+        wrecked.set_is_trigger(true);
+        zone.set_is_trigger(true);
         auto& zone_probe = zone.object().add<Probe>();
         auto& mover = add_ball(w, "Mover", {0, 0, 10});
-        mover.object().add<Rigidbody>().is_kinematic = true;
+        mover.object().add<Rigidbody>().set_is_kinematic(true);
         auto& mover_probe = mover.object().add<Probe>();
         auto& wrecker = wrecked.object().add<Wrecker>();
         wrecker.load_scene = load_scene;
@@ -758,21 +760,21 @@ TEST(PhysicsEvents, PausedStepMeasuresOverlapsButMovesNothing) {
     auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
     auto& falling = add_ball(w, "Falling", {0, 10, 0});
     auto& body = falling.object().add<Rigidbody>();
-    body.velocity = {1, 0, 0};
+    body.set_velocity({1, 0, 0});
     body.add_force({0, 5, 0}, ForceMode::velocity_change);
     auto& carried = add_ball(w, "Carried", {0, 0, 20});
-    carried.object().add<Rigidbody>().is_kinematic = true;
+    carried.object().add<Rigidbody>().set_is_kinematic(true);
 
     w.set_time_scale(0.0f);
     carried.object().set_position({0, 0, 0});
     w.run_frames(3);
     EXPECT_EQ(falling.object().position(), glm::vec3(0, 10, 0));
-    EXPECT_EQ(body.velocity, glm::vec3(1, 0, 0));
+    EXPECT_EQ(body.velocity(), glm::vec3(1, 0, 0));
     EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Carried"}));
 
     w.set_time_scale(1.0f);
     w.frame();
-    EXPECT_NEAR(body.velocity.y, 5.0f - 9.81f / 60.0f, 1e-4f) << "the waiting change applies once time runs";
+    EXPECT_NEAR(body.velocity().y, 5.0f - 9.81f / 60.0f, 1e-4f) << "the waiting change applies once time runs";
 }
 
 // ---- what a step follows ----
@@ -786,14 +788,14 @@ TEST(PhysicsFollow, BodyCollidersAreFollowedWhateverMovesThem) {
     };
     const Case cases[] = {
         {"its object moved", [](GameObject&, SphereCollider& b, GameObject&) { b.object().set_position({0, 0, 0}); }},
-        {"a parent moved", [](GameObject& h, SphereCollider&, GameObject&) { h.local_position = {0, 0, -1}; }},
-        {"a parent turned", [](GameObject& h, SphereCollider&, GameObject&) { h.local_rotation = engine::euler({0, 180, 0}); }},
-        {"a parent mirrored", [](GameObject& h, SphereCollider&, GameObject&) { h.local_scale = {1, 1, -1}; }},
-        {"grown", [](GameObject&, SphereCollider& b, GameObject&) { b.radius = 2.5f; }},
-        {"centre moved", [](GameObject&, SphereCollider& b, GameObject&) { b.center = {0, 0, -3}; }},
+        {"a parent moved", [](GameObject& h, SphereCollider&, GameObject&) { h.set_local_position({0, 0, -1}); }},
+        {"a parent turned", [](GameObject& h, SphereCollider&, GameObject&) { h.set_local_rotation(engine::euler({0, 180, 0})); }},
+        {"a parent mirrored", [](GameObject& h, SphereCollider&, GameObject&) { h.set_local_scale({1, 1, -1}); }},
+        {"grown", [](GameObject&, SphereCollider& b, GameObject&) { b.set_radius(2.5f); }},
+        {"centre moved", [](GameObject&, SphereCollider& b, GameObject&) { b.set_center({0, 0, -3}); }},
         {"re-parented under another body",
          [](GameObject&, SphereCollider& b, GameObject& spot) {
-             spot.add<Rigidbody>().is_kinematic = true;
+             spot.add<Rigidbody>().set_is_kinematic(true);
              b.object().set_parent(&spot, false);
          }},
     };
@@ -802,14 +804,14 @@ TEST(PhysicsFollow, BodyCollidersAreFollowedWhateverMovesThem) {
         World w;
         auto [zone, zone_probe] = add_zone(w, {0, 0, 0}, {2, 2, 2});
         GameObject& spot = w.create("Spot");  // re-parented here, the ball lands in the zone
-        spot.local_position = {0, 0, -2};
+        spot.set_local_position({0, 0, -2});
         GameObject& holder = w.create("Holder");
-        holder.local_position = {0, 0, 1};
-        holder.add<Rigidbody>().is_kinematic = true;
+        holder.set_local_position({0, 0, 1});
+        holder.add<Rigidbody>().set_is_kinematic(true);
         GameObject& ball_obj = w.create("Ball", &holder);
-        ball_obj.local_position = {0, 0, 2};  // 3 from the zone's centre
+        ball_obj.set_local_position({0, 0, 2});  // 3 from the zone's centre
         auto& ball = ball_obj.add<SphereCollider>();
-        ball.radius = 0.5f;
+        ball.set_radius(0.5f);
         w.run_frames(2);
         ASSERT_TRUE(zone_probe.events.empty());
         c.change(holder, ball, spot);
@@ -823,22 +825,22 @@ TEST(PhysicsFollow, StaticColliderIsMeasuredWhenItJoinsOrWhenTold) {
     World w;
     auto [zone, zone_probe] = add_zone(w, {0, 0, 10}, {2, 2, 2});
     auto& ball = add_ball(w, "Ball", {0, 0, 0});
-    ball.object().add<Rigidbody>().is_kinematic = true;
+    ball.object().add<Rigidbody>().set_is_kinematic(true);
     w.frame();
 
-    zone.object().local_position = {0, 0, 0};  // onto the ball
+    zone.object().set_local_position({0, 0, 0});  // onto the ball
     w.run_frames(2);
     EXPECT_TRUE(zone_probe.events.empty()) << "a static collider is not expected to move";
     w.physics().mark_moved(zone);
     w.frame();
     EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Ball"}));
 
-    zone.object().local_position = {0, 0, 10};
+    zone.object().set_local_position({0, 0, 10});
     w.physics().sync();  // everything measured again
     w.frame();
     EXPECT_EQ(zone_probe.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
 
-    zone.object().local_position = {0, 0, 0};
+    zone.object().set_local_position({0, 0, 0});
     zone.set_enabled(false);
     zone.set_enabled(true);  // joins again where it is now
     w.frame();
@@ -846,11 +848,11 @@ TEST(PhysicsFollow, StaticColliderIsMeasuredWhenItJoinsOrWhenTold) {
 
     // Its trigger flag too is read when it is measured; a body's collider's
     // at every step.
-    zone.is_trigger = false;
+    zone.set_is_trigger(false);
     w.physics().mark_moved(zone);
     w.frame();
     EXPECT_EQ(zone_probe.count("exit"), 1) << "no longer a trigger: the pair ends silently";
-    ball.is_trigger = true;
+    ball.set_is_trigger(true);
     w.frame();
     EXPECT_EQ(zone_probe.count("enter"), 3) << "the ball is a trigger now";
 }
@@ -863,7 +865,7 @@ TEST(PhysicsFollow, BodiesThatComeAndGoChangeWhatTheirCollidersAre) {
     EXPECT_EQ(w.physics().body_count(), 0u);
 
     auto& body = crate.object().add<Rigidbody>();
-    body.is_kinematic = true;
+    body.set_is_kinematic(true);
     EXPECT_EQ(w.physics().body_count(), 1u);
     crate.object().set_position({0, 0, 0});
     w.frame();
@@ -886,9 +888,9 @@ TEST(PhysicsFollow, RestingBodyIsPushedWhenSomethingMovesIntoIt) {
     World w;
     auto& crate = add_box(w, "Crate", {0, 0, 0});
     auto& body = crate.object().add<Rigidbody>();
-    body.use_gravity = false;
+    body.set_use_gravity(false);
     auto& pusher = add_box(w, "Pusher", {-3, 0, 0});
-    pusher.object().add<Rigidbody>().is_kinematic = true;
+    pusher.object().add<Rigidbody>().set_is_kinematic(true);
     auto& probe = crate.object().add<Probe>();
     w.run_frames(3);
     EXPECT_EQ(crate.object().position(), glm::vec3(0, 0, 0));
@@ -910,13 +912,13 @@ TEST(PhysicsFollow, SteadyStepsAllocateNothing) {
     for (int i = 0; i < 5; ++i) {
         auto& item = add_box(w, "Item" + std::to_string(i), {-4.0f + 2.0f * i, 0.25f, 3}, glm::vec3(0.5f));
         auto& rb = item.object().add<Rigidbody>();
-        rb.use_gravity = false;
+        rb.set_use_gravity(false);
         item.object().add<Probe>();
     }
     auto& zone = add_box(w, "Zone", {0, 1, 0}, {6, 2, 6});
-    zone.is_trigger = true;
+    zone.set_is_trigger(true);
     auto& player = add_box(w, "Player", {0, 1, -1}, {0.6f, 1.8f, 0.6f});
-    player.object().add<Rigidbody>().is_kinematic = true;
+    player.object().add<Rigidbody>().set_is_kinematic(true);
     auto& dropped = add_ball(w, "Dropped", {6, 2, 6}, 0.25f);
     dropped.object().add<Rigidbody>();
 
@@ -963,7 +965,7 @@ Played play_pile(bool sleeping) {
                            ++step;
                            for (Rigidbody* b : bodies) {
                                out.motion.push_back(b ? b->object().position() : glm::vec3(0.0f));
-                               out.motion.push_back(b ? b->velocity : glm::vec3(0.0f));
+                               out.motion.push_back(b ? b->velocity() : glm::vec3(0.0f));
                            }
                            out.most_asleep = std::max(out.most_asleep, w.physics().asleep_count());
                        },
@@ -981,22 +983,25 @@ Played play_pile(bool sleeping) {
         glm::vec3 at{across(rng), up(rng), across(rng)};
         if (i % 8 == 0) at = {4.0f + 0.2f * static_cast<float>(i % 3), 3.0f + static_cast<float>(i) * 0.1f, 4.0f};
         GameObject& o = w.create("Body" + std::to_string(i));
-        o.local_position = at;
+        o.set_local_position(at);
         if (i % 3 == 0)
-            o.add<SphereCollider>().radius = 0.5f * size(rng);
+            o.add<SphereCollider>().set_radius(0.5f * size(rng));
         else
-            o.add<BoxCollider>().size = glm::vec3(size(rng), size(rng), size(rng));
+            o.add<BoxCollider>().set_size(glm::vec3(size(rng), size(rng), size(rng)));
         auto& rb = o.add<Rigidbody>();
-        rb.use_gravity = i % 10 != 9;  // a few float where they are
+        rb.set_use_gravity(i % 10 != 9);  // a few float where they are
         bodies.push_back(&rb);
     }
     GameObject& pusher = add_box(w, "Pusher", {-12, 0.5f, 0}, {1, 1, 6}).object();
-    pusher.add<Rigidbody>().is_kinematic = true;
+    pusher.add<Rigidbody>().set_is_kinematic(true);
 
     for (int f = 0; f < 600; ++f) {
         if (f == 150) shelf.object().set_active(false);
         if (f == 200)
-            for (int i = 1; i < 80; i += 9) bodies[static_cast<std::size_t>(i)]->velocity += glm::vec3(2, 0, 1);
+            for (int i = 1; i < 80; i += 9) {
+                Rigidbody& b = *bodies[static_cast<std::size_t>(i)];
+                b.set_velocity(b.velocity() + glm::vec3(2, 0, 1));
+            }
         if (f == 220) bodies[5]->add_force({0, 300, 0});
         if (f >= 250 && f < 400) pusher.set_position({-12.0f + 0.1f * static_cast<float>(f - 250), 0.5f, 0});
         if (f == 420)
@@ -1037,10 +1042,10 @@ TEST(PhysicsSleep, ARestingBodySleepsUntilSomethingNearItChanges) {
     auto& crate = add_box(w, "Crate", {0, 0.25f, 0}, glm::vec3(0.5f));
     auto& body = crate.object().add<Rigidbody>();
     auto& far_box = add_box(w, "Far", {8, 0.25f, 8}, glm::vec3(0.5f));
-    far_box.object().add<Rigidbody>().is_kinematic = true;
+    far_box.object().add<Rigidbody>().set_is_kinematic(true);
     w.run_frames(3);
     EXPECT_EQ(w.physics().asleep_count(), 1u);
-    EXPECT_EQ(body.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(body.velocity(), glm::vec3(0.0f));
     EXPECT_EQ(crate.object().position(), glm::vec3(0, 0.25f, 0));
 
     struct Case {
@@ -1051,18 +1056,18 @@ TEST(PhysicsSleep, ARestingBodySleepsUntilSomethingNearItChanges) {
     GameObject* near_one = nullptr;
     const Case cases[] = {
         {"something far moves", [&] { far_box.object().set_position({8, 0.25f, 7}); }, false},
-        {"a velocity written", [&] { body.velocity = {0, 0.5f, 0}; }, true},
+        {"a velocity written", [&] { body.set_velocity({0, 0.5f, 0}); }, true},
         {"a force added", [&] { body.add_force({0, 100, 0}); }, true},
         {"its pose written", [&] { crate.object().set_position({0, 0.3f, 0}); }, true},
         {"a collider joins 0.3 away", [&] { near_one = &add_box(w, "Near", {0.8f, 0.25f, 0}, glm::vec3(0.5f)).object(); }, false},
         {"it leaves", [&] { near_one->set_active(false); }, false},
         {"a collider joins 0.05 away", [&] { near_one = &add_box(w, "Near", {0.55f, 0.25f, 0}, glm::vec3(0.5f)).object(); }, true},
         {"it leaves", [&] { near_one->set_active(false); }, true},
-        {"its gravity turned off", [&] { body.use_gravity = false; }, false},
-        {"and on again, as when it fell asleep", [&] { body.use_gravity = true; }, false},
+        {"its gravity turned off", [&] { body.set_use_gravity(false); }, false},
+        {"and on again, as when it fell asleep", [&] { body.set_use_gravity(true); }, false},
         {"the world's gravity changed", [&] { w.physics().gravity = {0, -5, 0}; }, true},
-        {"lifted, its gravity off", [&] { body.use_gravity = false; crate.object().set_position({0, 2, 0}); }, true},
-        {"floating: its gravity on", [&] { body.use_gravity = true; }, true},
+        {"lifted, its gravity off", [&] { body.set_use_gravity(false); crate.object().set_position({0, 2, 0}); }, true},
+        {"floating: its gravity on", [&] { body.set_use_gravity(true); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

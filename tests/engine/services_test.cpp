@@ -125,12 +125,12 @@ TEST_F(Tweening, MovesToTheTargetOverItsDurationThenCallsBackOnce) {
     w.tweens().move_local(door, {0, 0, 2}, 0.4f, [&] { done.push_back("door"); });
     EXPECT_TRUE(w.tweens().active(door));
     w.frame();
-    EXPECT_GT(door.local_position.z, 0.0f);
-    EXPECT_LT(door.local_position.z, 2.0f);
+    EXPECT_GT(door.local_position().z, 0.0f);
+    EXPECT_LT(door.local_position().z, 2.0f);
     w.run_frames(2);
     EXPECT_THAT(done, IsEmpty());
     w.frame();
-    EXPECT_EQ(door.local_position, glm::vec3(0, 0, 2));
+    EXPECT_EQ(door.local_position(), glm::vec3(0, 0, 2));
     EXPECT_THAT(done, ElementsAre("door"));
     w.run_frames(3);
     EXPECT_THAT(done, ElementsAre("door"));
@@ -143,8 +143,8 @@ TEST_F(Tweening, ZeroDurationCompletesAtTheFirstStepEvenWhenFrozen) {
     w.tweens().move_local(door, {1, 0, 0}, 1.0f, [&] { done.push_back("door"); });
     w.frame();
     EXPECT_THAT(done, ElementsAre("lid"));
-    EXPECT_NEAR(std::fabs(glm::dot(lid.local_rotation, engine::euler({0, 90, 0}))), 1.0f, 1e-6f);
-    EXPECT_EQ(door.local_position, glm::vec3(0)) << "frozen time moves nothing";
+    EXPECT_NEAR(std::fabs(glm::dot(lid.local_rotation(), engine::euler({0, 90, 0}))), 1.0f, 1e-6f);
+    EXPECT_EQ(door.local_position(), glm::vec3(0)) << "frozen time moves nothing";
 }
 
 TEST_F(Tweening, KillStopsOnlyThatObjectWithoutCallback) {
@@ -153,21 +153,21 @@ TEST_F(Tweening, KillStopsOnlyThatObjectWithoutCallback) {
     auto& gone = w.create("gone");
     w.tweens().move_local(gone, {1, 1, 1}, 0.4f, [&] { done.push_back("gone"); });
     w.frame();
-    glm::vec3 where = door.local_position;
+    glm::vec3 where = door.local_position();
     w.destroy(gone);
     w.tweens().kill(door);
     w.run_frames(5);
-    EXPECT_EQ(door.local_position, where) << "left where it stood";
+    EXPECT_EQ(door.local_position(), where) << "left where it stood";
     EXPECT_THAT(done, ElementsAre("lid")) << "the destroyed object's tween ends without a call";
     EXPECT_EQ(w.tweens().size(), 0u);
 }
 
 TEST_F(Tweening, RotatesTheShortWayAndThrowingCallbacksAreReported) {
-    lid.local_rotation = engine::euler({0, 350, 0});
+    lid.set_local_rotation(engine::euler({0, 350, 0}));
     w.tweens().rotate_local(lid, {0, 10, 0}, 0.2f, [] { throw std::runtime_error("hinge"); });
     w.tweens().move_local(door, {1, 0, 0}, 0.2f, [&] { done.push_back("door"); });
     w.frame();
-    float y = engine::euler_angles(lid.local_rotation).y;
+    float y = engine::euler_angles(lid.local_rotation()).y;
     EXPECT_TRUE(y > 350.0f || y < 10.0f) << y;
     w.frame();
     EXPECT_THAT(done, ElementsAre("door"));
@@ -227,8 +227,8 @@ TEST(CameraTest, ScreenPointsBecomeRaysFromTheCamera) {
     engine::World w;
     auto& eye = w.create("Eye");
     eye.set_tag("MainCamera");
-    eye.local_position = {1, 2, 3};
-    eye.local_rotation = engine::euler({0, 90, 0});
+    eye.set_local_position({1, 2, 3});
+    eye.set_local_rotation(engine::euler({0, 90, 0}));
     auto& cam = eye.add<engine::Camera>();
     w.screen() = {800, 600};
     engine::Ray centre = cam.screen_point_to_ray(400, 300);

@@ -51,7 +51,7 @@ struct Door {
             steps = &w->create("FootSteps");
             steps->add<engine::AudioSource>();
             GameObject& o = w->create("CommunicationTrigger");
-            o.add<engine::BoxCollider>().is_trigger = true;
+            o.add<engine::BoxCollider>().set_is_trigger(true);
             door = &o.add<game::CommunicationTrigger>();
             door->PlayerControls = *controls;
             door->CommunicationCanvas = *screen;
@@ -168,10 +168,10 @@ TEST(PeopleManager, PlacesACopyOfItsTemplateAtTheMarker) {
         w.create("Coat", &guest);
         side->prefab = guest;
         GameObject& room = w.create("Room");
-        room.local_position = glm::vec3(5.0f, 0.0f, -4.0f);
+        room.set_local_position(glm::vec3(5.0f, 0.0f, -4.0f));
         seat = &w.create("position", &room);
-        seat->local_position = glm::vec3(1.0f, 0.5f, 0.0f);
-        seat->local_rotation = engine::euler(glm::vec3(0.0f, 90.0f, 0.0f));
+        seat->set_local_position(glm::vec3(1.0f, 0.5f, 0.0f));
+        seat->set_local_rotation(engine::euler(glm::vec3(0.0f, 90.0f, 0.0f)));
         side->position = *seat;
     });
     side->assignposition();
@@ -204,7 +204,7 @@ struct Inspection {
     explicit Inspection(bool with_draw = true) {
         w.build([&] {
             GameObject& o = w.create("PlayerTrigger");
-            o.add<engine::BoxCollider>().is_trigger = true;
+            o.add<engine::BoxCollider>().set_is_trigger(true);
             spot = &o.add<game::PlayerTrigger>();
             spot->Panel = hidden(w.create("Panel"));
             spot->BG = hidden(w.create("BG"));
@@ -334,7 +334,7 @@ struct Fridge {
         w = night(room);
         w->build([&] {
             GameObject& o = w->create("FridgeTrigger");
-            o.add<engine::BoxCollider>().is_trigger = true;
+            o.add<engine::BoxCollider>().set_is_trigger(true);
             fridge = &o.add<game::FridgeTrigger>();
             door = &w->create("Animator", &o).add<engine::Animator>();
             door->set_enabled(false);

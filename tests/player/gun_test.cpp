@@ -227,8 +227,8 @@ TEST(GunMode, WakesEveryItemAndLeavesThemWokenPassingOverTheGone) {
     EXPECT_TRUE(gun_mode.isgun);
     EXPECT_EQ(gun_mode.items.size(), 2u);
     for (game::Item* i : {r.mug, r.vase}) {
-        EXPECT_TRUE(i->rb->use_gravity);
-        EXPECT_FALSE(i->rb->is_kinematic);
+        EXPECT_TRUE(i->rb->use_gravity());
+        EXPECT_FALSE(i->rb->is_kinematic());
         i->effectsoff();
     }
     r.vase->ItemPieces = &r.w.create("Shards");
@@ -249,8 +249,8 @@ TEST(GunMode, DisablingItWakesTheSameItemsAgain) {
     auto& gun_mode = r.w.create("GunMode").add<game::GunEnable>();
     r.mug->effectsoff();
     gun_mode.set_enabled(false);
-    EXPECT_TRUE(r.mug->rb->use_gravity);
-    EXPECT_FALSE(r.mug->rb->is_kinematic);
+    EXPECT_TRUE(r.mug->rb->use_gravity());
+    EXPECT_FALSE(r.mug->rb->is_kinematic());
 }
 
 TEST(Punch, HitsAfterItsDelayAndHidesTheFistAQuarterSecondLater) {

@@ -29,17 +29,17 @@ TEST(ItemPickUp, GlidesIntoTheHandAndSetsTheSharedFlagWhenTheMoveEnds) {
     engine::GameObject& o = cup.object();
     EXPECT_EQ(o.parent(), r.hand);
     EXPECT_EQ(o.layer(), rig::layer(r.w, "Item"));
-    EXPECT_EQ(cup.rb->constraints, engine::Constraints::freeze_all);
-    EXPECT_FALSE(cup.rb->use_gravity);
-    EXPECT_FALSE(cup.rb->is_kinematic);
+    EXPECT_EQ(cup.rb->constraints(), engine::Constraints::freeze_all);
+    EXPECT_FALSE(cup.rb->use_gravity());
+    EXPECT_FALSE(cup.rb->is_kinematic());
     EXPECT_EQ(r.item_audio->last_clip(), "pick");
     r.seconds(0.25);
     EXPECT_FALSE(Item::ItemPicked);
-    EXPECT_GT(glm::length(o.local_position), 0.0f);
+    EXPECT_GT(glm::length(o.local_position()), 0.0f);
     r.seconds(0.3);
     EXPECT_TRUE(Item::ItemPicked);
-    EXPECT_EQ(o.local_position, glm::vec3(0.0f));
-    EXPECT_EQ(o.local_rotation, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(o.local_position(), glm::vec3(0.0f));
+    EXPECT_EQ(o.local_rotation(), glm::quat(1, 0, 0, 0));
 }
 
 TEST(ItemThrow, FliesToTheAimAtThirtyUnitsASecondAndHoversThere) {
@@ -49,14 +49,14 @@ TEST(ItemThrow, FliesToTheAimAtThirtyUnitsASecondAndHoversThere) {
     glm::vec3 aim{0, 8, 10};
     r.mug->ThrowBox(aim);
     EXPECT_EQ(r.mug->object().parent(), nullptr);
-    EXPECT_EQ(r.mug->rb->constraints, engine::Constraints::none);
+    EXPECT_EQ(r.mug->rb->constraints(), engine::Constraints::none);
     r.frames();
     float step = 30.0f / 60.0f;
     EXPECT_NEAR(glm::length(r.mug->object().position() - start), step, 1e-4f);
     r.seconds(2.0);
     EXPECT_EQ(r.mug->object().position(), aim);
     EXPECT_TRUE(r.mug->attack);
-    EXPECT_FALSE(r.mug->rb->use_gravity);
+    EXPECT_FALSE(r.mug->rb->use_gravity());
 }
 
 TEST(ItemThrow, AimingAtNothingSendsItAHundredUnitsStraightAhead) {
@@ -90,7 +90,7 @@ TEST(ItemThrow, PickingAnItemInFlightEndsTheFlight) {
     r.seconds(0.5);
     EXPECT_FALSE(r.mug->attack);
     EXPECT_EQ(r.mug->object().parent(), r.hand);
-    EXPECT_EQ(r.mug->object().local_position, glm::vec3(0.0f));
+    EXPECT_EQ(r.mug->object().local_position(), glm::vec3(0.0f));
 }
 
 TEST(ItemContact, AnAimedItemBreaksOnTheEnemyWithItsSoundsAndPush) {
@@ -138,7 +138,7 @@ TEST(ItemContact, AnItemWithoutPiecesFallsWhereItHit) {
         EXPECT_EQ(r.item_audio->last_clip(), c.sound);
         EXPECT_FALSE(cup.attack);
         EXPECT_TRUE(cup.hit);
-        EXPECT_TRUE(cup.rb->use_gravity);
+        EXPECT_TRUE(cup.rb->use_gravity());
         EXPECT_EQ(cup.object().layer(), rig::layer(r.w, "GroundedItem"));
         EXPECT_EQ(cup.rb->explosions().size(), c.pushes);
         EXPECT_EQ(cup.object().tag(), "Item");
@@ -149,9 +149,9 @@ TEST(ItemContact, BalloonsPushTheItemWithoutBreakingOrSound) {
     PlayerRig r;
     Item& vase = r.item("Vase", {2, 0, 4}, {.pieces = true});
     engine::GameObject& balloons = r.w.create("RedBaloons");
-    balloons.local_position = {0, 0, 8};
+    balloons.set_local_position({0, 0, 8});
     balloons.set_tag("Baloons");
-    balloons.add<engine::BoxCollider>().is_trigger = true;
+    balloons.add<engine::BoxCollider>().set_is_trigger(true);
     r.frames();
     hold(r, vase);
     int before = plays(r);
@@ -164,7 +164,7 @@ TEST(ItemContact, BalloonsPushTheItemWithoutBreakingOrSound) {
     EXPECT_EQ(vase.rb->explosions()[0].force, 200.0f);
     EXPECT_EQ(vase.rb->explosions()[0].radius, 5.0f);
     EXPECT_EQ(vase.object().tag(), "Item");
-    EXPECT_TRUE(vase.rb->use_gravity);
+    EXPECT_TRUE(vase.rb->use_gravity());
 }
 
 TEST(ItemContact, AnItemThrownBeforeItsMoveEndedIgnoresContacts) {
@@ -188,7 +188,7 @@ TEST(ItemPush, APushedItemFallsAndNeverBreaksOnLanding) {
     vase.RandomThrow();
     ASSERT_EQ(vase.rb->forces().size(), 1u);
     EXPECT_NEAR(glm::length(vase.rb->forces()[0] - r.camera->forward() * 400.0f), 0.0f, 1e-3f);
-    EXPECT_TRUE(vase.rb->use_gravity);
+    EXPECT_TRUE(vase.rb->use_gravity());
     r.seconds(3.0);
     EXPECT_LT(vase.object().position().y, -2.0f);  // down on the floor
     EXPECT_EQ(vase.object().tag(), "Item");
@@ -210,7 +210,7 @@ TEST(ItemPunch, TouchingThePlayerInThePunchWindowBreaksOrKnocks) {
         EXPECT_EQ(cup.object().tag(), pieces ? "Untagged" : "Item");
         if (!pieces) {
             EXPECT_EQ(cup.rb->explosions().size(), 1u);
-            EXPECT_TRUE(cup.rb->use_gravity);
+            EXPECT_TRUE(cup.rb->use_gravity());
         }
     }
 }
@@ -242,11 +242,11 @@ TEST(ItemFlight, StandsStillButKeepsSpinningWhileTimeIsStopped) {
     r.frames();
     r.w.set_time_scale(0.0f);
     glm::vec3 at = r.mug->object().position();
-    glm::quat turned = r.mug->object().local_rotation;
+    glm::quat turned = r.mug->object().local_rotation();
     r.frames(3);
     EXPECT_EQ(r.mug->object().position(), at);
     glm::quat expected = glm::normalize(turned * engine::euler({30.0f, 0.0f, 0.0f}));
-    EXPECT_NEAR(std::abs(glm::dot(r.mug->object().local_rotation, expected)), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(r.mug->object().local_rotation(), expected)), 1.0f, 1e-5f);
 }
 
 TEST(ItemPickedFlag, OutlivesSceneLoadsButNotTheWorld) {
@@ -265,11 +265,11 @@ TEST(ItemPickedFlag, OutlivesSceneLoadsButNotTheWorld) {
 TEST(ItemEffects, OnAndOffSetTheBodyAndLeaveABrokenItemAlone) {
     Room r;
     r.mug->effectson();
-    EXPECT_TRUE(r.mug->rb->use_gravity);
-    EXPECT_FALSE(r.mug->rb->is_kinematic);
+    EXPECT_TRUE(r.mug->rb->use_gravity());
+    EXPECT_FALSE(r.mug->rb->is_kinematic());
     r.mug->effectsoff();
-    EXPECT_FALSE(r.mug->rb->use_gravity);
-    EXPECT_TRUE(r.mug->rb->is_kinematic);
+    EXPECT_FALSE(r.mug->rb->use_gravity());
+    EXPECT_TRUE(r.mug->rb->is_kinematic());
     r.mug->ItemPieces = &r.w.create("Shards");
     r.mug->HitItem();
     r.mug->effectson();  // no body any more: nothing to wake

@@ -13,9 +13,9 @@ using rig::Room;
 
 engine::GameObject& pickup(PlayerRig& r, const std::string& name, const std::string& tag, glm::vec3 at) {
     engine::GameObject& o = r.w.create(name);
-    o.local_position = at;
+    o.set_local_position(at);
     o.set_tag(tag);
-    o.add<engine::BoxCollider>().is_trigger = true;
+    o.add<engine::BoxCollider>().set_is_trigger(true);
     return o;
 }
 
@@ -136,8 +136,8 @@ TEST(SpecialAttacks, EachSkillGrantsItsAttack) {
             ASSERT_NE(ball, nullptr);
             EXPECT_EQ(ball->name(), c.ball);
             EXPECT_EQ(ball->parent(), r.spawn);
-            EXPECT_EQ(ball->local_position, glm::vec3(0.0f));
-            EXPECT_EQ(ball->local_rotation, glm::quat(1, 0, 0, 0));
+            EXPECT_EQ(ball->local_position(), glm::vec3(0.0f));
+            EXPECT_EQ(ball->local_rotation(), glm::quat(1, 0, 0, 0));
         } else {
             EXPECT_EQ(ball, nullptr);
             EXPECT_TRUE(r.spawn->children().empty());

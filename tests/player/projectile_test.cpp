@@ -26,11 +26,11 @@ struct Shot {
         flash = &w.create("Flash", &templates);
         burst = &w.create("Burst", &templates);
         ball = &w.create("Ball");
-        ball->local_position = {1, 2, 3};
-        ball->local_rotation = engine::euler({0, 90, 0});
+        ball->set_local_position({1, 2, 3});
+        ball->set_local_rotation(engine::euler({0, 90, 0}));
         auto& rb = ball->add<engine::Rigidbody>();
-        rb.use_gravity = false;
-        ball->add<engine::SphereCollider>().radius = 0.2f;
+        rb.set_use_gravity(false);
+        ball->add<engine::SphereCollider>().set_radius(0.2f);
         fx = &ball->add<SciFiProjectileScript>();
         fx->projectileParticle = glow;
         fx->muzzleParticle = muzzle ? flash : nullptr;
@@ -149,9 +149,9 @@ TEST(Projectile, TrailsLingerThreeSecondsWhereTheyWereAndTheImpactFive) {
 
 TEST(Projectile, ABallFliesIntoTheEnemyAndEndsThere) {
     Shot s;
-    s.ball->get<engine::Rigidbody>()->velocity = {0, 0, 10};
+    s.ball->get<engine::Rigidbody>()->set_velocity({0, 0, 10});
     GameObject& enemy = s.target("Mordel");
-    enemy.local_position = {1, 2, 6};
+    enemy.set_local_position({1, 2, 6});
     s.w.run_seconds(1.0);
     EXPECT_EQ(s.named("Ball"), nullptr);
     EXPECT_NE(s.named("Target"), nullptr);

@@ -95,11 +95,11 @@ public:
 
     Item& item(const std::string& name, glm::vec3 at, ItemOptions opt = {}) {
         GameObject& o = w.create(name);
-        o.local_position = at;
+        o.set_local_position(at);
         o.set_tag("Item");
-        o.add<engine::BoxCollider>().size = opt.size;
+        o.add<engine::BoxCollider>().set_size(opt.size);
         auto& rb = o.add<engine::Rigidbody>();
-        rb.is_kinematic = true;
+        rb.set_is_kinematic(true);
         w.create(name + "Model", &o);
         auto& it = o.add<Item>();
         it.t = opt.t;
@@ -125,9 +125,9 @@ public:
     GameObject& solid(const std::string& name, glm::vec3 at, const std::string& tag = "Untagged",
                       glm::vec3 size = glm::vec3(1.0f)) {
         GameObject& o = w.create(name);
-        o.local_position = at;
+        o.set_local_position(at);
         o.set_tag(tag);
-        o.add<engine::BoxCollider>().size = size;
+        o.add<engine::BoxCollider>().set_size(size);
         return o;
     }
 
@@ -174,18 +174,18 @@ private:
         player = &w.create("Player");
         player->set_tag("Player");
         auto& body = player->add<engine::Rigidbody>();
-        body.is_kinematic = true;
-        body.use_gravity = false;
+        body.set_is_kinematic(true);
+        body.set_use_gravity(false);
         auto& volume = player->add<engine::SphereCollider>();
-        volume.is_trigger = true;
-        volume.radius = 0.3f;
+        volume.set_is_trigger(true);
+        volume.set_radius(0.3f);
         camera = &w.create("Main Camera", player);
         camera->set_tag("MainCamera");
         camera->add<engine::Camera>();
         hand = &w.create("ItemPikPos", camera);
-        hand->local_position = {0.5f, -0.5f, 0.5f};
+        hand->set_local_position({0.5f, -0.5f, 0.5f});
         spawn = &w.create("spawnPoint", camera);
-        spawn->local_position = {0.0f, -0.5f, 1.0f};
+        spawn->set_local_position({0.0f, -0.5f, 1.0f});
 
         punch = &w.create("punch", camera);
         punch->set_active(false);

@@ -35,7 +35,7 @@ TEST(PlayerShare, EveryReferencedObjectIsNamedAfterItsField) {
     ASSERT_NE(pd->object().parent(), nullptr);
     EXPECT_TRUE(pd->object().parent()->compare_tag("Player"));
     ASSERT_NE(pd->object().get<engine::Collider>(), nullptr);
-    EXPECT_TRUE(pd->object().get<engine::Collider>()->is_trigger);
+    EXPECT_TRUE(pd->object().get<engine::Collider>()->is_trigger());
     const std::pair<const char*, const engine::Ref<GameObject>*> refs[] = {
         {"ItemPikPos", &pd->ItemPikPos},       {"ItemPikBtn", &pd->ItemPikBtn},
         {"ItemThrowBtn", &pd->ItemThrowBtn},   {"SpecialPikBtn", &pd->SpecialPikBtn},

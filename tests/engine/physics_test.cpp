@@ -1081,6 +1081,62 @@ TEST(PhysicsSleep, ARestingBodySleepsUntilSomethingNearItChanges) {
     EXPECT_NEAR(crate.object().position().y, 0.25f, 1e-5f) << "fell back to the floor";
 }
 
+// Every setter that may change a sleeping body tells the physics: a write to
+// it, to a parent, to its collider or to a collider lying next to it wakes
+// it at the next step; a write far away does not.
+TEST(PhysicsSleep, EveryWriteThroughASetterWakesWhatItMayChange) {
+    struct Scene {
+        World w;
+        GameObject& shelf = w.create("Shelf");  // no body: the crate's parent
+        BoxCollider* crate = nullptr;
+        SphereCollider* ball = nullptr;
+        GameObject* far = nullptr;
+        Scene() {
+            add_box(w, "Floor", {0, -0.5f, 0}, {30, 1, 30});
+            crate = &add_box(w, "Crate", {0, 0.25f, 0}, glm::vec3(0.5f));
+            crate->object().set_parent(&shelf);
+            crate->object().add<Rigidbody>();
+            ball = &add_ball(w, "Ball", {0.55f, 0.25f, 0}, 0.25f);  // 0.05 from the crate
+            ball->object().add<Rigidbody>();
+            far = &add_box(w, "Far", {8, 0.25f, 8}, glm::vec3(0.5f)).object();
+            far->add<Rigidbody>().set_is_kinematic(true);
+            w.run_frames(3);
+        }
+        Rigidbody& body() { return *crate->object().get<Rigidbody>(); }
+    };
+    struct Case {
+        const char* what;
+        void (*change)(Scene&);
+        std::size_t asleep_after;  // of the two, crate and ball
+    };
+    const Case cases[] = {
+        {"something far moves", [](Scene& s) { s.far->set_local_position({8, 0.25f, 7}); }, 2},
+        {"its position written", [](Scene& s) { s.crate->object().set_local_position({0, 0.3f, 0}); }, 0},
+        {"its rotation written", [](Scene& s) { s.crate->object().set_local_rotation(engine::euler({0, 45, 0})); }, 0},
+        {"its scale written", [](Scene& s) { s.crate->object().set_local_scale({1.2f, 1, 1}); }, 0},
+        {"its parent moved", [](Scene& s) { s.shelf.set_local_position({0, 0.1f, 0}); }, 0},
+        {"re-parented where it is", [](Scene& s) { s.crate->object().set_parent(nullptr); }, 0},
+        {"its constraints written", [](Scene& s) { s.body().set_constraints(engine::Constraints::freeze_position_x); }, 1},
+        {"made kinematic", [](Scene& s) { s.body().set_is_kinematic(true); }, 0},
+        {"its collider made a trigger", [](Scene& s) { s.crate->set_is_trigger(true); }, 0},
+        {"its collider's friction", [](Scene& s) { s.crate->set_friction(0.1f); }, 0},
+        {"its collider resized", [](Scene& s) { s.crate->set_size(glm::vec3(0.45f)); }, 0},
+        {"its collider's centre moved", [](Scene& s) { s.crate->set_center({0, 0.01f, 0}); }, 0},
+        {"the ball next to it grown", [](Scene& s) { s.ball->set_radius(0.26f); }, 0},
+        {"the ball next to it made a trigger", [](Scene& s) { s.ball->set_is_trigger(true); }, 0},
+        // The ball moves after the crate's turn: the crate wakes for the next step.
+        {"the ball next to it given a velocity", [](Scene& s) { s.ball->object().get<Rigidbody>()->set_velocity({-1, 0, 0}); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        ASSERT_EQ(s.w.physics().asleep_count(), 2u);
+        c.change(s);
+        s.w.frame();
+        EXPECT_EQ(s.w.physics().asleep_count(), c.asleep_after);
+    }
+}
+
 // ---- layers ----
 
 TEST(PhysicsLayers, NamesIndicesAndMasks) {

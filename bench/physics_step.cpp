@@ -6,9 +6,11 @@
 // And bodies at rest cost (almost) nothing: a whole frame of the room with
 // its player walking, with 1,000 bodies lying on its floor under gravity
 // (asleep), against the same room without them.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -37,29 +39,41 @@ struct Room {
         std::uniform_real_distribution<float> across(-9.0f, 9.0f);
         float side = 20.0f * std::sqrt(static_cast<float>(std::max(props, 1)) / 10.0f);
         std::uniform_real_distribution<float> far(-side, side);
+        std::vector<engine::Aabb> taken;  // what the resting bodies keep clear of
         for (int i = 0; i < props; ++i) {
             glm::vec3 at = i < 10 ? glm::vec3(across(rng), 0.5f, across(rng)) : glm::vec3(far(rng), 0.5f, far(rng));
-            box(w, "Prop", at, glm::vec3(0.5f)).set_is_trigger(i % 3 == 0);
+            auto& prop = box(w, "Prop", at, glm::vec3(0.5f));
+            prop.set_is_trigger(i % 3 == 0);
+            taken.push_back(prop.world_bounds());
         }
         for (int i = 0; i < 5; ++i) {
             auto& item = box(w, "Item", {-2.0f + i, 0.25f, 3}, glm::vec3(0.3f));
+            taken.push_back(item.world_bounds());
             auto& rb = item.object().add<engine::Rigidbody>();
             rb.set_is_kinematic(true);
             rb.set_use_gravity(false);
         }
-        // Boxes and balls 0.4 across, 0.6 apart across the room and 0.55 along
-        // it, lying on the floor short of the player's walk.
-        for (int i = 0; i < resting; ++i) {
+        // Boxes and balls 0.4 across, 0.55 apart, lying on the floor short of
+        // the player's walk; places under or against a prop or an item are
+        // skipped (a body wedged under a prop is not lying at rest).
+        for (int i = 0, place = 0; i < resting; ++place) {
+            glm::vec3 at{-9.5f + 0.55f * static_cast<float>(place % 35), 0.2f,
+                         -9.5f + 0.55f * static_cast<float>(place / 35)};
+            const engine::Aabb around{at - glm::vec3(0.3f), at + glm::vec3(0.3f)};
+            if (std::any_of(taken.begin(), taken.end(), [&](const engine::Aabb& t) {
+                    return around.min.x <= t.max.x && t.min.x <= around.max.x && around.min.y <= t.max.y &&
+                           t.min.y <= around.max.y && around.min.z <= t.max.z && t.min.z <= around.max.z;
+                }))
+                continue;
             engine::GameObject& o = w.create("Resting");
-            o.set_local_position({-9.5f + 0.6f * static_cast<float>(i % 32), 0.2f,
-                                -9.5f + 0.55f * static_cast<float>(i / 32)});
-            if (i % 2)
+            o.set_local_position(at);
+            if (i++ % 2)
                 o.add<engine::SphereCollider>().set_radius(0.2f);
             else
                 o.add<engine::BoxCollider>().set_size(glm::vec3(0.4f));
             o.add<engine::Rigidbody>();
         }
-        // Where its walk starts, clear of the bodies lying on the floor.
+        // Where its walk starts, clear of the bodies.
         player = &box(w, "Player", {-8.0f, 1, 8.5f}, {0.6f, 1.8f, 0.6f}).object();
         auto& rb = player->add<engine::Rigidbody>();
         rb.set_is_kinematic(true);

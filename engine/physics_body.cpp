@@ -70,6 +70,7 @@ void Physics::Impl::measure(std::uint32_t i) {
     } else {
         k.depth = -1;  // other kinds: their bounds are asked at every step
     }
+    note_dynamic(i);
     if (k.depth < 0 && e.body && std::find(polled.begin(), polled.end(), i) == polled.end()) polled.push_back(i);
 }
 
@@ -132,8 +133,8 @@ void Physics::Impl::wake_near(std::uint32_t i) {
 
 // The bodies whose colliders are within reach of `box`.
 void Physics::Impl::wake_around(const Aabb& box) {
-    if (!any_dynamic) return;  // only kinematic bodies: nobody to push
     const Aabb reach = grown(box, kCandidateMargin);
+    if (!any_dynamic || !overlap(reach, dynamic_bounds)) return;  // nobody there to push
     for_each_near(reach, [&](std::uint32_t j) {
         const Entry& e = entries[j];
         if (e.body_slot >= 0 && !e.kinematic && overlap(reach, e.box))
@@ -336,6 +337,7 @@ void Physics::step(float dt) {
             m.measure(i);
             m.place_moving(i);
         }
+        m.note_dynamic(i);  // perhaps no longer kinematic
         m.touch(i);
         m.wake_near(i);
         if (!same_pose) m.wake_around(before);

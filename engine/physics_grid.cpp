@@ -71,6 +71,7 @@ void Physics::Impl::rebuild(bool remeasure_all) {
         bodies[s].entries.clear();
     }
     flagged.clear();
+    dynamic_bounds = {glm::vec3(kInf), glm::vec3(-kInf)};
     bodied_at.clear();
     polled.clear();
     std::size_t k = 0;  // walks old_entries, also in serial order
@@ -114,6 +115,7 @@ void Physics::Impl::rebuild(bool remeasure_all) {
             changed.push_back(i);
             if (old) left.push_back(old->box);
         }
+        note_dynamic(i);
         if (e.body) {
             bodied.push_back(i);
             if (e.body_slot >= 0) bodies[static_cast<std::size_t>(e.body_slot)].entries.push_back(i);

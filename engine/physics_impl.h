@@ -165,6 +165,10 @@ struct Physics::Impl {
     bool any_dynamic = true;       // some joined body is not kinematic (as of the step's start)
     bool recount = true;           // a kinematic flag changed: has_dynamic worked out again
     bool has_dynamic = true;       // some joined body is not kinematic
+    // Holds the bounds of every collider of a body that is not kinematic
+    // (grows as they move, is worked out again at each rebuild): nothing
+    // outside it can wake anyone.
+    Aabb dynamic_bounds{glm::vec3(kInf), glm::vec3(-kInf)};
     std::vector<std::uint32_t> awake, still_awake;  // the awake set, in joining order; scratch
     std::vector<std::uint32_t> woke;   // put back into it since the step's body pass began
     std::ptrdiff_t stepping = -1;      // the place in `awake` being stepped, -1 outside the pass
@@ -294,6 +298,14 @@ struct Physics::Impl {
     // A setting of the body was written: whether it may sleep is asked again.
     void look_again(std::uint32_t s);
     void wake_near(std::uint32_t i);
+    void note_dynamic(std::uint32_t i) {
+        const Entry& e = entries[i];
+        if (!e.body || e.kinematic) return;
+        if (finite(e.box.min) && finite(e.box.max))
+            dynamic_bounds = merged(dynamic_bounds, e.box);
+        else
+            dynamic_bounds = {glm::vec3(-kInf), glm::vec3(kInf)};
+    }
     void flag(std::uint32_t i) {
         if (entries[i].flagged) return;
         entries[i].flagged = true;

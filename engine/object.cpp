@@ -28,6 +28,12 @@ GameObject::~GameObject() {
     if (moved_) world_->forget_moved(moved_at_);
 }
 
+void GameObject::unnote_moved() {
+    if (!moved_) return;
+    world_->forget_moved(moved_at_);
+    moved_ = false;
+}
+
 void GameObject::note_moved() {
     if (moved_) return;
     moved_ = true;

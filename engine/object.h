@@ -86,6 +86,8 @@ public:
     // Written since the physics last looked; cleared by it.
     bool moved() const { return moved_; }
     void clear_moved() { moved_ = false; }
+    // Out of the world's list again (the physics moved it and has seen to it).
+    void unnote_moved();
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossy_scale() const;

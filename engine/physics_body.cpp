@@ -151,9 +151,21 @@ void Physics::Impl::refresh_body_entries(std::uint32_t slot) {
         measure(i);
         place_moving(i);
         touch(i);
+        wake_moved(i, before);
+    }
+}
+
+// Entry i moved from `before`: its own body and what lay around it where it
+// was and where it is (one query over both when they are close).
+void Physics::Impl::wake_moved(std::uint32_t i, const Aabb& before) {
+    const Aabb& now = entries[i].box;
+    if (!overlap(grown(before, kCandidateMargin), now)) {
         wake_near(i);
         wake_around(before);
+        return;
     }
+    if (entries[i].body_slot >= 0) wake_slot(static_cast<std::uint32_t>(entries[i].body_slot));
+    wake_around(merged(before, now));
 }
 
 // Whether a step of the body would leave it as it is: its last step left it
@@ -262,7 +274,11 @@ bool Physics::Impl::integrate(BodySlot& slot, float dt, const glm::vec3& gravity
     slot.slept_constraints = body.constraints();
     slot.slept_gravity = gravity;
     if (offset == glm::vec3(0.0f)) return false;
+    const bool written = obj.moved();
     obj.set_position(obj.position() + offset);
+    // Its colliders are measured again right after this; with no children,
+    // nothing else under it needs looking at in the next step.
+    if (!written && obj.children().empty()) obj.unnote_moved();
     return true;
 }
 
@@ -339,8 +355,10 @@ void Physics::step(float dt) {
         }
         m.note_dynamic(i);  // perhaps no longer kinematic
         m.touch(i);
-        m.wake_near(i);
-        if (!same_pose) m.wake_around(before);
+        if (same_pose)
+            m.wake_near(i);
+        else
+            m.wake_moved(i, before);
     }
     if (m.dirty) m.rebuild(false);
     if (dt > 0.0f) {

@@ -298,6 +298,7 @@ struct Physics::Impl {
     // A setting of the body was written: whether it may sleep is asked again.
     void look_again(std::uint32_t s);
     void wake_near(std::uint32_t i);
+    void wake_moved(std::uint32_t i, const Aabb& before);
     void note_dynamic(std::uint32_t i) {
         const Entry& e = entries[i];
         if (!e.body || e.kinematic) return;

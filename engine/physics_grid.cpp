@@ -50,8 +50,6 @@ void Physics::Impl::unplace_moving(std::uint32_t i) {
     e.place = Place::none;
 }
 
-// Something changed at entry i: the resting bodies around it (and its own)
-
 void Physics::Impl::rebuild(bool remeasure_all) {
     // Drop the slots of colliders that left (or registered again since).
     if (removed) std::erase_if(order, [&](const Registered& r) { return !registered(r.collider, r.serial); });

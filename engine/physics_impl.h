@@ -181,8 +181,8 @@ struct Physics::Impl {
     std::vector<std::uint32_t> polled;   // bodies' colliders whose pose is not remembered
     glm::vec3 stepped_gravity{0.0f, -9.81f, 0.0f};
     Watch watcher;
-    bool sleeping = true;
-    std::size_t asleep = 0;        // bodies the last step with time left asleep          // bodies at rest are left alone until something near them changes
+    bool sleeping = true;          // bodies at rest are left alone until something near them changes
+    std::size_t asleep = 0;        // bodies the last step with time left asleep
 
     std::vector<Entry> entries;  // as of the last rebuild, in registration order
     std::vector<PoseKey> keys;   // parallel to entries; used for entries with a body
